@@ -1,0 +1,28 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+namespace mirelo::link {
+
+// Daily communication trace "<AppDir>Log/yyyy-mm-dd.txt": "HH:mm:ss" + " XX" per byte + CR LF
+// for a frame sent, " XX" per byte + CR LF for a valid reply. Opened, appended, closed per line.
+class TraceLog {
+public:
+    explicit TraceLog(QString logDir);
+    virtual ~TraceLog() = default;
+
+    virtual void frameSent(const QByteArray& frame);
+    virtual void replyReceived(const QByteArray& reply);
+
+    static QByteArray sentLine(const QByteArray& frame, const QString& hhmmss);
+    static QByteArray replyLine(const QByteArray& reply);
+    QString fileForToday() const;
+
+protected:
+    void appendLine(const QByteArray& line);
+
+private:
+    QString m_dir;
+};
+
+} // namespace mirelo::link

@@ -1,0 +1,57 @@
+#pragma once
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <QVector>
+
+namespace mirelo::ops {
+
+// One registered terminal as the list shows it: a check box, the caption
+// "<number>[<name>]", sub-items 0 to 9 and the answered image (0 answered, 1 not).
+struct TerminalItem {
+    bool checked = false;
+    QString caption;
+    QStringList subItems = QStringList(10); // 0 number, 1 name, 2 serial, 3 link mode, 4 address,
+                                            // 5 answered "1"/"0", 6 baud, 7 group, 8 rec status,
+                                            // 9 model cache
+    int image = 1;
+};
+
+enum SubItem {
+    SubNumber = 0,
+    SubName = 1,
+    SubSerial = 2,
+    SubLinkMode = 3,
+    SubAddress = 4,
+    SubAnswered = 5,
+    SubBaud = 6,
+    SubGroup = 7,
+    SubRecStatus = 8,
+    SubModel = 9,
+};
+
+// The terminal register as a model shared by the window's list, the batch runner and the CLI.
+class TerminalList : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TerminalList(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+
+    void setItems(QVector<TerminalItem> items);
+    const QVector<TerminalItem>& items() const { return m_items; }
+    const TerminalItem& item(int row) const { return m_items.at(row); }
+    void setChecked(int row, bool on);
+    void setAnswered(int row, bool answered);
+    void setModelCache(int row, const QString& model);
+    int checkedCount() const;
+
+private:
+    QVector<TerminalItem> m_items;
+};
+
+} // namespace mirelo::ops
