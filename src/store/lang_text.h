@@ -1,0 +1,10 @@
+#pragma once
+#include <QString>
+
+namespace mirelo::store {
+
+// Looks a text up in the current language file: the value of `key` in `section`, or `def` when
+// there is no language file, section or key. Safe to call from any thread.
+QString ReadLangText(const QString& section, const QString& key, const QString& def);
+
+} // namespace mirelo::store
