@@ -1,4 +1,6 @@
 #pragma once
+#include "link/machine_info.h"
+
 #include <QAbstractTableModel>
 #include <QStringList>
 #include <QVector>
@@ -29,6 +31,17 @@ enum SubItem {
     SubModel = 9,
 };
 
+constexpr int kSubItemCount = 10;
+
+// Roles of the model. Column 0 carries the whole item: DisplayRole the caption, CheckStateRole
+// the tick, ImageRole the image index (0 answered, 1 not; the view picks the picture), and
+// SubItemRole + n sub-item n. Columns 1 to 10 show sub-items 0 to 9 as DisplayRole, with the
+// fixed headings of the report view.
+enum TerminalRole {
+    ImageRole = Qt::UserRole + 1,
+    SubItemRole = Qt::UserRole + 100, // + 0 .. 9
+};
+
 // The terminal register as a model shared by the window's list, the batch runner and the CLI.
 class TerminalList : public QAbstractTableModel {
     Q_OBJECT
@@ -45,13 +58,33 @@ public:
     void setItems(QVector<TerminalItem> items);
     const QVector<TerminalItem>& items() const { return m_items; }
     const TerminalItem& item(int row) const { return m_items.at(row); }
+    void appendItem(const TerminalItem& item);
+    void replaceItem(int row, const TerminalItem& item);
+    void removeItem(int row);
     void setChecked(int row, bool on);
+    void setAllChecked();
+    void invertChecks();
     void setAnswered(int row, bool answered);
     void setModelCache(int row, const QString& model);
     int checkedCount() const;
+    QVector<int> checkedRows() const;
 
 private:
+    void rowChanged(int row);
+
     QVector<TerminalItem> m_items;
 };
+
+// "<number>[<name>]", as every list caption is built.
+QString terminalCaption(const QString& number, const QString& name);
+
+// A list item from its register values: sub-item 5 "0", image 1, model cache empty.
+TerminalItem makeTerminalItem(const QString& number, const QString& name, const QString& serial,
+                              int linkMode, const QString& address, bool checked = true);
+
+// TMachineInfo as an operation fills it from an item: Number, Serial, Name, LinkKind and
+// Address from sub-items 0 to 4, Connected false, Model from the cache (sub-item 9).
+// Sub-items that do not parse as numbers give 0.
+link::TMachineInfo machineInfoOf(const TerminalItem& item);
 
 } // namespace mirelo::ops

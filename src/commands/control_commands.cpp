@@ -1,0 +1,99 @@
+#include "commands/control_commands.h"
+
+#include "commands/command_exchange.h"
+#include "core/clock.h"
+#include "link/frame.h"
+
+namespace mirelo::commands {
+
+using link::Command;
+
+QByteArray clockData(const QDateTime& t) {
+    const QDate d = t.date();
+    const QTime tm = t.time();
+    QByteArray data(6, '\0');
+    data[0] = static_cast<char>((d.year() - 2000) & 0xFF);
+    data[1] = static_cast<char>(d.month());
+    data[2] = static_cast<char>(d.day());
+    data[3] = static_cast<char>(tm.hour());
+    data[4] = static_cast<char>(tm.minute());
+    data[5] = static_cast<char>(tm.second());
+    return data;
+}
+
+QString modelName(const QByteArray& data) {
+    QByteArray name = data.left(8);
+    const qsizetype zero = name.indexOf('\0');
+    if (zero >= 0)
+        name.truncate(zero);
+    return QString::fromLatin1(name);
+}
+
+bool modelSupportsBells(const QString& model) {
+    return model.contains(QLatin1String("RK-A")) || modelSupportsGroupsAndMessages(model);
+}
+
+bool modelSupportsGroupsAndMessages(const QString& model) {
+    return model.contains(QLatin1String("RK-B")) || model.contains(QLatin1String("RK-C"));
+}
+
+bool modelSupportsNetwork(const QString& model) {
+    return model.endsWith(QLatin1Char('N'));
+}
+
+bool SetClock(ops::OperationContext& ctx, const QString& caption, qint64 serial) {
+    // The time is taken once, when the frame is built.
+    return simpleCommand(ctx, caption, serial, Command::SetClock, clockData(mirelo::clock().now()),
+                         messageText("Msg1", "同步时间失败"), messageText("Msg2", "同步时间成功"));
+}
+
+bool Initialise(ops::OperationContext& ctx, const QString& caption, qint64 serial) {
+    return simpleCommand(ctx, caption, serial, Command::Initialise, {},
+                         messageText("Msg3", "初始化失败"), messageText("Msg4", "初始化成功"));
+}
+
+bool OpenDoor(ops::OperationContext& ctx, const QString& caption, qint64 serial) {
+    return simpleCommand(ctx, caption, serial, Command::OpenDoor, {},
+                         messageText("Msg5", "软件开门失败"), messageText("Msg6", "软件开门成功"));
+}
+
+bool ClearAdministrators(ops::OperationContext& ctx, const QString& caption, qint64 serial) {
+    return simpleCommand(ctx, caption, serial, Command::ClearAdmins, {},
+                         messageText("Msg163", "清除管理员失败"),
+                         messageText("Msg164", "清除管理员成功"));
+}
+
+bool ReadModel(ops::OperationContext& ctx, const QString& caption, qint64 serial) {
+    QByteArray reply;
+    if (!transact(ctx, serial, Command::ReadModel, {}, &reply)) {
+        reportLine(ctx, caption, messageText("Msg165", "获取终端型号失败"));
+        return false;
+    }
+    ctx.machine().Model = modelName(link::replyData(reply));
+    return true;
+}
+
+bool EnsureModel(ops::OperationContext& ctx, ops::TerminalItem& item, const QString& caption,
+                 qint64 serial) {
+    const QString cached = item.subItems.value(ops::SubModel);
+    if (!cached.isEmpty()) {
+        ctx.machine().Model = cached;
+        return true;
+    }
+    if (!ReadModel(ctx, caption, serial))
+        return false;
+    const QString model = ctx.machine().Model;
+    while (item.subItems.size() <= ops::SubModel)
+        item.subItems.append(QString());
+    item.subItems[ops::SubModel] = model;
+    ctx.cacheModel(ctx.currentRow(), model);
+    if (ctx.machine().LinkKind == link::LinkRs485)
+        ctx.rs485Pause();
+    return true;
+}
+
+QString noSuchFunctionText() {
+    return messageText("Msg99", "该机型无此功能");
+}
+
+} // namespace mirelo::commands
