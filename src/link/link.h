@@ -18,7 +18,8 @@ TransportFactory defaultTransportFactory();
 // A failed open leaves it set and the caller clears it.
 class Link {
 public:
-    Link(TraceLog* trace, LinkSettings settings, TransportFactory factory = defaultTransportFactory());
+    Link(TraceLog* trace, LinkSettings settings,
+         TransportFactory factory = defaultTransportFactory());
     ~Link();
 
     bool open(TMachineInfo& machine);

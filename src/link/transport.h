@@ -8,11 +8,11 @@ namespace mirelo::link {
 
 // What the link needs from its surroundings while it waits on a terminal.
 struct LinkSettings {
-    int comRespTimeoutSec = 2;       // RS-485: silence that fails a reply
-    int netReadTimeoutMs = 5000;     // TCP: wait for each single byte
-    int tcpConnectTimeoutMs = 3000;  // TCP: wait for the connection
-    QString serialDevicePattern;     // e.g. "/dev/ttyUSB%1"; empty: platform default
-    std::function<void()> yield;     // pumps pending events where a caller needs it; may be empty
+    int comRespTimeoutSec = 2;      // RS-485: silence that fails a reply
+    int netReadTimeoutMs = 5000;    // TCP: wait for each single byte
+    int tcpConnectTimeoutMs = 3000; // TCP: wait for the connection
+    QString serialDevicePattern;    // e.g. "/dev/ttyUSB%1"; empty: platform default
+    std::function<void()> yield;    // pumps pending events where a caller needs it; may be empty
 };
 
 // One way of reaching a terminal. exchange() returns the complete valid reply (not 0xDF,
@@ -21,7 +21,8 @@ class Transport {
 public:
     virtual ~Transport() = default;
     virtual bool open(const TMachineInfo& machine, const LinkSettings& settings) = 0;
-    virtual bool exchange(const QByteArray& frame, QByteArray& reply, const LinkSettings& settings) = 0;
+    virtual bool exchange(const QByteArray& frame, QByteArray& reply,
+                          const LinkSettings& settings) = 0;
     virtual void close() = 0;
 };
 
