@@ -1,33 +1,21 @@
 #pragma once
 // In-process simulator for tests and benchmarks: runs the terminal side on its own thread.
-// The simulator helper owns this file; the shape below is what tests rely on.
+//
+// Usage: construct it (the constructor returns once the endpoints listen), connect to
+// 127.0.0.1:tcpPort() or open ptyPath(), talk, destroy. No QCoreApplication and no running event
+// loop is needed on the calling thread: the simulator has its own thread and event loop, so a
+// test may use blocking QTcpSocket / QSerialPort calls. Creating a QCoreApplication beforehand is
+// allowed but not required.
+#include "termsim/lib/faults.h"
+#include "termsim/lib/sim_options.h"
+#include "termsim/lib/terminal_state.h"
+
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace mirelo::termsim {
-
-// Fault injection; every switch independent.
-struct Faults {
-    bool noReply = false;        // swallow the command, send nothing
-    bool badCrc = false;         // flip the reply's CRC
-    bool noticeBefore = false;   // a valid 0xDF frame before the reply
-    bool junkBefore = false;     // non-0xA5 bytes before the reply
-    bool splitReply = false;     // the reply in two writes
-    bool junkAfter = false;      // extra bytes right after the reply
-    int delayMs = 0;             // wait before replying
-    int refuseCommand = -1;      // this command code gets return code 1
-    int closeAfterFrames = -1;   // close the connection after K frames (TCP)
-};
-
-struct SimOptions {
-    std::int64_t serial = 20000;
-    QString model = QStringLiteral("K300");
-    QString stateFile;           // JSON; empty keeps the state in memory
-    bool tcp = true;
-    bool serialPty = false;
-    bool pacedSerial = true;     // 9600 bit/s pacing on the serial side
-};
 
 class SimHost {
 public:
@@ -36,10 +24,17 @@ public:
     SimHost(const SimHost&) = delete;
     SimHost& operator=(const SimHost&) = delete;
 
-    quint16 tcpPort() const;     // loopback port (0 when TCP is off)
-    QString ptyPath() const;     // serial pseudo-terminal device (empty when off)
+    quint16 tcpPort() const; // loopback port (0 when TCP is off or failed)
+    QString ptyPath() const; // serial pseudo-terminal device (empty when off or failed)
     void setFaults(const Faults& f);
     int framesReceived() const;
+
+    bool ok() const;             // every endpoint asked for is up
+    QString errorString() const; // why not
+    // A copy of the terminal's state, and a change to it (seeding records, counts); both run
+    // on the simulator's thread and return when done.
+    TerminalState state() const;
+    void editState(const std::function<void(TerminalState&)>& edit);
 
 private:
     struct Impl;

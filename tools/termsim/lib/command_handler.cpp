@@ -1,0 +1,12 @@
+#include "termsim/lib/command_handler.h"
+
+namespace mirelo::termsim {
+
+HandlerRegistry defaultHandlers() {
+    HandlerRegistry r;
+    addControlHandlers(r);
+    addRecordHandlers(r);
+    return r;
+}
+
+} // namespace mirelo::termsim

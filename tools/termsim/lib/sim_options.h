@@ -1,0 +1,19 @@
+#pragma once
+#include <QString>
+#include <cstdint>
+
+namespace mirelo::termsim {
+
+struct SimOptions {
+    std::int64_t serial = 20000;
+    QString model = QStringLiteral("K300");
+    QString stateFile; // JSON; empty keeps the state in memory
+    bool tcp = true;
+    bool serialPty = false;
+    bool pacedSerial = true; // 9600 bit/s pacing on the serial side
+    QString listenHost = QStringLiteral("127.0.0.1");
+    quint16 listenPort = 0;       // 0 picks a free port
+    bool checkIdentifier = false; // answer only frames addressed to this serial
+};
+
+} // namespace mirelo::termsim
