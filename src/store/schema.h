@@ -1,0 +1,59 @@
+#pragma once
+#include "store/database.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace mirelo::store {
+
+// One step of the schema upgrade: its statements for the connection's engine, run in order;
+// the step stops at its first failing statement, and a failing step never stops the upgrade.
+struct SchemaStep {
+    QString name;
+    QStringList statements;
+};
+
+struct SchemaStepResult {
+    QString name;
+    bool ok = false;
+    QString error;
+};
+
+struct UpgradeResult {
+    bool bootstrapped = false;    // the database held none of the base tables and got them
+    bool alreadyUpgraded = false; // T_UpdateClient was there: nothing else ran
+    QVector<SchemaStepResult> steps;
+};
+
+// The base tables (Userinfo, Dept, Checkinout, FingerClient, BasePara, CheckLog, Usershift,
+// UserTempshift, UserLeave) as they are before any upgrade, for `engine`.
+QVector<SchemaStep> baseTableSteps(DbEngine engine);
+// The upgrade after the T_UpdateClient test, in order, for `engine`, indexes last.
+QVector<SchemaStep> upgradeSteps(DbEngine engine);
+
+// Creates the base tables when the database holds none of them (a new, empty database).
+bool bootstrapBaseTables(const QSqlDatabase& db);
+
+// Runs once right after the connection opens: the bootstrap of a new database, then the
+// upgrade unless T_UpdateClient exists. Every step's failure is ignored (and reported back).
+UpgradeResult upgradeSchema(const QSqlDatabase& db);
+
+// What `mirelo-cli db check` prints: the connection, the engine and what the schema lacks.
+struct SchemaReport {
+    QString connection;
+    DbEngine engine = DbEngine::Unknown;
+    bool opened = false;
+    QString openError;
+    bool upgraded = false; // T_UpdateClient present
+    int statusRows = 0;    // rows 0..15 present in Status
+    QStringList missing;   // "table X", "column X.Y", "view X", "index X", "Status row n"
+
+    bool complete() const { return opened && missing.isEmpty(); }
+};
+SchemaReport schemaReport(const QSqlDatabase& db, const QString& connection);
+// Lines such as "connection: ...", "engine: SQLite", "schema: complete" / "schema: incomplete".
+QString formatSchemaReport(const SchemaReport& r);
+
+} // namespace mirelo::store
