@@ -7,23 +7,28 @@
 namespace mirelo::store {
 
 // DOZurov.dat: the start-up keys with their defaults and clamps, and the keys each dialog or
-// the close writes. Only the keys named are touched.
+// the close writes. Only the keys named are touched; the file is never rewritten as a whole.
 class SettingsFile {
 public:
     explicit SettingsFile(const QString& appDir);
 
-    // Reads every start-up key; screenSize gives the FormWidth/FormHeight defaults and clamps.
+    static constexpr const char* kFileName = "DOZurov.dat";
+
+    // Reads every start-up key; the screen size gives the FormWidth/FormHeight defaults and the
+    // upper bounds (width <= screen width, height <= screen height - 30).
     Settings read(int screenWidth = 1024, int screenHeight = 768) const;
 
+    // "Driver=QSQLITE;Database=<AppDir>Kadrix.db"
     QString defaultDbConnection() const;
 
-    // Base settings dialog: COM_RespTimeout, NET_RespTimeout, AutoDisconnect, EnableTTS, AutoDelRec.
-    void writeBaseSettings(const Settings& s);
-    void writeDbConnection(const QString& conn);
-    void writeAdminPwd(const QString& scrambled);
+    // Base settings dialog: COM_RespTimeout, NET_RespTimeout, AutoDisconnect, EnableTTS,
+    // AutoDelRec of section SYSCONTROL. Each write returns false when the file cannot be written.
+    bool writeBaseSettings(const Settings& s);
+    bool writeDbConnection(const QString& conn);
+    bool writeAdminPwd(const QString& scrambled);
 
-    // Close: LastRunTime, Language, FormWidth, FormHeight, SYSCONTROL/Language, Style,
-    // ViewAlign, ViewLength.
+    // Close: System/LastRunTime (the clock's now), Language, FormWidth, FormHeight,
+    // SYSCONTROL/Language ("1" for Chinese, else "2"), System/Style, ViewAlign, ViewLength.
     struct CloseState {
         QString language;
         int formWidth = 0;
@@ -32,7 +37,7 @@ public:
         bool listAlignedTop = true;
         int viewLength = 0;
     };
-    void writeCloseState(const CloseState& c);
+    bool writeCloseState(const CloseState& c);
 
     ProfileFile& profile() { return m_file; }
 
@@ -41,8 +46,19 @@ private:
     ProfileFile m_file;
 };
 
-// The clamps of the timeouts, read as unsigned numbers (a negative value becomes the bound).
+// The clamps of the stored timeouts, taken as unsigned numbers (a negative value becomes the
+// bound): COM 0 -> 1, above 5 -> 5; NET 0 -> 1, above 20 -> 20.
 int clampComTimeout(int v);
 int clampNetTimeout(int v);
+
+// The base settings dialog's rules for the typed timeouts: serial empty -> 2, 6 or more -> 5,
+// 0 or less -> 1; network empty -> 5, above 20 -> 20, 0 or less -> 1. Text that holds no number
+// counts as empty.
+int baseDialogComTimeout(const QString& text);
+int baseDialogNetTimeout(const QString& text);
+
+// SYSCONTROL/Language as written at close: "1" when the language name in upper case is
+// "CHINESE", else "2".
+QString sysControlLanguage(const QString& languageName);
 
 } // namespace mirelo::store

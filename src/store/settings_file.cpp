@@ -1,0 +1,135 @@
+#include "store/settings_file.h"
+
+#include "core/clock.h"
+
+#include <QDir>
+
+#include <algorithm>
+
+namespace mirelo::store {
+
+namespace {
+
+const QString kSystem = QStringLiteral("System");
+const QString kSysControl = QStringLiteral("SYSCONTROL");
+
+QString withSlash(QString dir) {
+    dir = QDir::fromNativeSeparators(dir);
+    if (!dir.isEmpty() && !dir.endsWith(u'/'))
+        dir += u'/';
+    return dir;
+}
+
+// The dialog's fields hold digits only, but a pasted text may not: no number counts as empty.
+int dialogTimeout(const QString& text, int ifEmpty, int upper) {
+    bool ok = false;
+    const qlonglong v = text.trimmed().toLongLong(&ok);
+    if (!ok)
+        return ifEmpty;
+    if (v > upper)
+        return upper;
+    if (v <= 0)
+        return 1;
+    return int(v);
+}
+
+} // namespace
+
+SettingsFile::SettingsFile(const QString& appDir)
+    : m_appDir(withSlash(appDir)), m_file(m_appDir + QLatin1String(kFileName)) {}
+
+QString SettingsFile::defaultDbConnection() const {
+    return QStringLiteral("Driver=QSQLITE;Database=") + m_appDir + QStringLiteral("Kadrix.db");
+}
+
+Settings SettingsFile::read(int screenWidth, int screenHeight) const {
+    Settings s;
+    s.style = m_file.readString(kSystem, QStringLiteral("Style"), QStringLiteral("Blue"));
+    s.language = m_file.readString(kSystem, QStringLiteral("Language"), QStringLiteral("Chinese"));
+    s.deviceType1 = m_file.readInt(kSystem, QStringLiteral("DeviceType1"), 2);
+    s.enable1N = m_file.readBool(kSystem, QStringLiteral("Enable1N"), false);
+
+    const int maxHeight = screenHeight - 30;
+    const int w = m_file.readInt(kSystem, QStringLiteral("FormWidth"), screenWidth);
+    const int h = m_file.readInt(kSystem, QStringLiteral("FormHeight"), maxHeight);
+    // A size of zero or less would leave an invisible window: take the default instead.
+    s.formWidth = w > 0 ? std::min(w, screenWidth) : screenWidth;
+    s.formHeight = h > 0 ? std::min(h, maxHeight) : maxHeight;
+
+    s.adminPwdScrambled = m_file.readString(kSysControl, QStringLiteral("AdminPwd"));
+    // A negative pause would be an endless sleep on some systems; none is the sane reading.
+    s.delayTime = std::max(0, m_file.readInt(kSysControl, QStringLiteral("DelayTime"), 200));
+    s.autoDisconnect = m_file.readBool(kSysControl, QStringLiteral("AutoDisconnect"), false);
+    s.enableTTS = m_file.readBool(kSysControl, QStringLiteral("EnableTTS"), false);
+    s.autoDelRec = m_file.readBool(kSysControl, QStringLiteral("AutoDelRec"), false);
+    s.comRespTimeout =
+        clampComTimeout(m_file.readInt(kSysControl, QStringLiteral("COM_RespTimeout"), 2));
+    s.netRespTimeout =
+        clampNetTimeout(m_file.readInt(kSysControl, QStringLiteral("NET_RespTimeout"), 5));
+    const QString def = defaultDbConnection();
+    s.dbConnection = m_file.readString(kSysControl, QStringLiteral("DBConnection"), def);
+    if (s.dbConnection.isEmpty())
+        s.dbConnection = def;
+    return s;
+}
+
+bool SettingsFile::writeBaseSettings(const Settings& s) {
+    bool ok = m_file.writeInt(kSysControl, QStringLiteral("COM_RespTimeout"), s.comRespTimeout);
+    ok &= m_file.writeInt(kSysControl, QStringLiteral("NET_RespTimeout"), s.netRespTimeout);
+    ok &= m_file.writeBool(kSysControl, QStringLiteral("AutoDisconnect"), s.autoDisconnect);
+    ok &= m_file.writeBool(kSysControl, QStringLiteral("EnableTTS"), s.enableTTS);
+    ok &= m_file.writeBool(kSysControl, QStringLiteral("AutoDelRec"), s.autoDelRec);
+    return ok;
+}
+
+bool SettingsFile::writeDbConnection(const QString& conn) {
+    return m_file.writeString(kSysControl, QStringLiteral("DBConnection"), conn);
+}
+
+bool SettingsFile::writeAdminPwd(const QString& scrambled) {
+    return m_file.writeString(kSysControl, QStringLiteral("AdminPwd"), scrambled);
+}
+
+bool SettingsFile::writeCloseState(const CloseState& c) {
+    const QString now = mirelo::clock().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    bool ok = m_file.writeString(kSystem, QStringLiteral("LastRunTime"), now);
+    ok &= m_file.writeString(kSystem, QStringLiteral("Language"), c.language);
+    ok &= m_file.writeInt(kSystem, QStringLiteral("FormWidth"), c.formWidth);
+    ok &= m_file.writeInt(kSystem, QStringLiteral("FormHeight"), c.formHeight);
+    ok &=
+        m_file.writeString(kSysControl, QStringLiteral("Language"), sysControlLanguage(c.language));
+    ok &= m_file.writeString(kSystem, QStringLiteral("Style"), c.style);
+    ok &= m_file.writeString(kSystem, QStringLiteral("ViewAlign"),
+                             c.listAlignedTop ? QStringLiteral("alTop") : QStringLiteral("alLeft"));
+    ok &= m_file.writeInt(kSystem, QStringLiteral("ViewLength"), c.viewLength);
+    return ok;
+}
+
+int clampComTimeout(int v) {
+    const unsigned u = unsigned(v);
+    if (u > 5)
+        return 5;
+    return u == 0 ? 1 : int(u);
+}
+
+int clampNetTimeout(int v) {
+    const unsigned u = unsigned(v);
+    if (u > 20)
+        return 20;
+    return u == 0 ? 1 : int(u);
+}
+
+int baseDialogComTimeout(const QString& text) {
+    return dialogTimeout(text, 2, 5);
+}
+
+int baseDialogNetTimeout(const QString& text) {
+    return dialogTimeout(text, 5, 20);
+}
+
+QString sysControlLanguage(const QString& languageName) {
+    return languageName.toUpper() == QLatin1String("CHINESE") ? QStringLiteral("1")
+                                                              : QStringLiteral("2");
+}
+
+} // namespace mirelo::store
