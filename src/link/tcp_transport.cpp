@@ -64,6 +64,11 @@ bool TcpTransport::exchange(const QByteArray& frame, QByteArray& reply,
                             const LinkSettings& settings) {
     if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
         return false;
+    // Bytes still pending from an earlier exchange (padding after a reply, a reply that came
+    // too late) cannot be the reply to this frame; left in place they would be read as its start.
+    m_socket->readAll();
+    while (m_socket->waitForReadyRead(0))
+        m_socket->readAll();
     if (m_socket->write(frame) != frame.size())
         return false;
     while (m_socket->bytesToWrite() > 0) {
