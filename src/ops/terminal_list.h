@@ -37,10 +37,8 @@ constexpr int kSubItemCount = 10;
 // the tick, ImageRole the image index (0 answered, 1 not; the view picks the picture), and
 // SubItemRole + n sub-item n. Columns 1 to 10 show sub-items 0 to 9 as DisplayRole, with the
 // fixed headings of the report view.
-enum TerminalRole {
-    ImageRole = Qt::UserRole + 1,
-    SubItemRole = Qt::UserRole + 100, // + 0 .. 9
-};
+constexpr int ImageRole = Qt::UserRole + 1;
+constexpr int SubItemRole = Qt::UserRole + 100; // + 0 .. 9
 
 // The terminal register as a model shared by the window's list, the batch runner and the CLI.
 class TerminalList : public QAbstractTableModel {

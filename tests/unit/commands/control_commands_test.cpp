@@ -1,0 +1,189 @@
+#include "commands/control_commands.h"
+#include "core/clock.h"
+#include "link/frame.h"
+#include "ops/recording_context.h"
+#include "support/test_support.h"
+#include "unit/commands/fake_transport.h"
+
+#include <gtest/gtest.h>
+
+using namespace mirelo;
+using mirelo::testing::FakeTerminal;
+using mirelo::testing::hexBytes;
+
+namespace {
+
+const QDateTime kMarch1st(QDate(2009, 3, 1), QTime(9, 15, 2));
+const QString kCaption = QStringLiteral("1[Front door]");
+
+// An open link to a scripted terminal with serial 20000, seen through a recording context.
+class ControlCommands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setClock(&clock);
+        lnk = std::make_unique<link::Link>(&trace, link::LinkSettings{},
+                                           mirelo::testing::fakeFactory(terminal));
+        ctx.setLink(lnk.get());
+        ctx.machine().Serial = 20000;
+        ctx.machine().LinkKind = link::LinkTcp;
+        ASSERT_TRUE(lnk->open(ctx.machine()));
+    }
+    void TearDown() override {
+        lnk->close();
+        setClock(nullptr);
+    }
+
+    ManualClock clock{kMarch1st};
+    std::shared_ptr<FakeTerminal> terminal = std::make_shared<FakeTerminal>();
+    link::TraceLog trace{mirelo::testing::makeTempDir() + "Log"};
+    std::unique_ptr<link::Link> lnk;
+    ops::RecordingContext ctx;
+};
+
+TEST(ClockData, PlainBytesOfTheLocalTime) {
+    EXPECT_EQ(commands::clockData(kMarch1st), hexBytes("090301090F02"));
+    EXPECT_EQ(commands::clockData(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59))),
+              hexBytes("1A0C1F173B3B"));
+    // Years past 2255 wrap in their single byte.
+    EXPECT_EQ(static_cast<quint8>(commands::clockData(QDateTime(QDate(2300, 1, 1), {})).at(0)),
+              (2300 - 2000) & 0xFF);
+}
+
+TEST_F(ControlCommands, SetClockSendsTheWorkstationTime) {
+    ASSERT_TRUE(commands::SetClock(ctx, kCaption, 20000));
+    ASSERT_EQ(terminal->sent.size(), 1);
+    EXPECT_EQ(terminal->sent[0], hexBytes("A500004E20390006090301090F025DAA"));
+    EXPECT_EQ(ctx.lines, QStringList{"[2009-03-01 09:15:02]1[Front door]同步时间成功"});
+}
+
+// Every simple command: its frame, its success line, and the same failure line for a link
+// failure, a wrong reply code and a non-zero return code.
+struct SimpleCase {
+    const char* name;
+    bool (*routine)(ops::OperationContext&, const QString&, qint64);
+    quint8 command;
+    const char* ok;
+    const char* fail;
+};
+
+const SimpleCase kSimple[] = {
+    {"SetClock", commands::SetClock, 0x39, "同步时间成功", "同步时间失败"},
+    {"Initialise", commands::Initialise, 0x4F, "初始化成功", "初始化失败"},
+    {"OpenDoor", commands::OpenDoor, 0x5E, "软件开门成功", "软件开门失败"},
+    {"ClearAdministrators", commands::ClearAdministrators, 0x3D, "清除管理员成功",
+     "清除管理员失败"},
+};
+
+TEST_F(ControlCommands, SimpleCommandsReportSuccessAndEveryKindOfFailure) {
+    enum Fault { None, Silent, WrongCode, ReturnCode1 };
+    for (const auto& c : kSimple) {
+        for (Fault f : {None, Silent, WrongCode, ReturnCode1}) {
+            SCOPED_TRACE(std::string(c.name) + " fault " + std::to_string(f));
+            *terminal = FakeTerminal{};
+            ctx.texts.clear();
+            if (f == Silent)
+                terminal->silent = {c.command};
+            if (f == WrongCode)
+                terminal->replyCodes[c.command] = static_cast<quint8>(c.command + 0x81);
+            if (f == ReturnCode1)
+                terminal->returnCodes[c.command] = 1;
+
+            const bool ok = c.routine(ctx, kCaption, 20000);
+
+            EXPECT_EQ(ok, f == None);
+            ASSERT_EQ(terminal->sent.size(), 1);
+            EXPECT_EQ(static_cast<quint8>(terminal->sent[0].at(5)), c.command);
+            const qsizetype dataLen = c.command == 0x39 ? 6 : 0;
+            EXPECT_EQ(terminal->sent[0].size(), dataLen + 10);
+            EXPECT_EQ(ctx.texts,
+                      QStringList{kCaption + QString::fromUtf8(f == None ? c.ok : c.fail)});
+        }
+    }
+}
+
+TEST_F(ControlCommands, ReadModelStoresTheNameAndIsSilentOnSuccess) {
+    terminal->data[0x48] = QByteArray("RK-BN\0\0\0", 8);
+    ASSERT_TRUE(commands::ReadModel(ctx, kCaption, 20000));
+    EXPECT_EQ(ctx.machine().Model, "RK-BN");
+    EXPECT_TRUE(ctx.lines.isEmpty());
+    EXPECT_EQ(terminal->sent.value(0), hexBytes("A500004E204800008279"));
+
+    terminal->returnCodes[0x48] = 1;
+    terminal->data[0x48] = QByteArray("K300", 4);
+    EXPECT_FALSE(commands::ReadModel(ctx, kCaption, 20000));
+    EXPECT_EQ(ctx.machine().Model, "RK-BN");
+    EXPECT_EQ(ctx.texts, QStringList{kCaption + "获取终端型号失败"});
+}
+
+TEST(ModelName, EndsAtTheFirstZeroOrTheEighthCharacter) {
+    EXPECT_EQ(commands::modelName(QByteArray("RK-A\0XYZ", 8)), "RK-A");
+    EXPECT_EQ(commands::modelName(QByteArray("ABCDEFGH")), "ABCDEFGH");
+    EXPECT_EQ(commands::modelName(QByteArray("ABCDEFGHIJ")), "ABCDEFGH");
+    EXPECT_EQ(commands::modelName(QByteArray(8, '\0')), "");
+    EXPECT_EQ(commands::modelName(QByteArray("K3")), "K3"); // a short reply is taken as it is
+}
+
+TEST(ModelRule, FeaturesByName) {
+    struct Row {
+        const char* model;
+        bool bells, groups, network;
+    };
+    const Row rows[] = {
+        {"RK-A", true, false, false},   {"RK-B", true, true, false},
+        {"RK-C", true, true, false},    {"RK-BN", true, true, true},
+        {"RK-BN1", true, true, false},  {"XRK-C2N", true, true, true},
+        {"rk-b", false, false, false},  {"K300N", false, false, true},
+        {"K300n", false, false, false}, {"", false, false, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.model);
+        EXPECT_EQ(commands::modelSupportsBells(r.model), r.bells);
+        EXPECT_EQ(commands::modelSupportsGroupsAndMessages(r.model), r.groups);
+        EXPECT_EQ(commands::modelSupportsNetwork(r.model), r.network);
+    }
+}
+
+TEST_F(ControlCommands, EnsureModelUsesTheCacheWithoutAsking) {
+    ops::TerminalItem item;
+    item.subItems[ops::SubModel] = "RK-C";
+    ctx.machine().LinkKind = link::LinkRs485;
+    ASSERT_TRUE(commands::EnsureModel(ctx, item, kCaption, 20000));
+    EXPECT_EQ(ctx.machine().Model, "RK-C");
+    EXPECT_TRUE(terminal->sent.isEmpty());
+    EXPECT_TRUE(ctx.models.isEmpty());
+    EXPECT_TRUE(ctx.pauses.isEmpty());
+}
+
+TEST_F(ControlCommands, EnsureModelAsksCachesAndPausesOnlyOnRs485) {
+    terminal->data[0x48] = QByteArray("RK-B\0\0\0\0", 8);
+    store::Settings s;
+    s.delayTime = 350;
+    ctx.setSettings(s);
+    ctx.setCurrentRow(3);
+
+    for (int kind : {link::LinkTcp, link::LinkRs485}) {
+        SCOPED_TRACE(kind);
+        ctx.models.clear();
+        ctx.pauses.clear();
+        ctx.machine().LinkKind = kind;
+        ops::TerminalItem item;
+        ASSERT_TRUE(commands::EnsureModel(ctx, item, kCaption, 20000));
+        EXPECT_EQ(item.subItems[ops::SubModel], "RK-B");
+        EXPECT_EQ(ctx.models, (QVector<QPair<int, QString>>{{3, "RK-B"}}));
+        EXPECT_EQ(ctx.pauses, kind == link::LinkRs485 ? QVector<int>{350} : QVector<int>{});
+    }
+    EXPECT_EQ(terminal->sent.size(), 2);
+}
+
+TEST_F(ControlCommands, EnsureModelFailureLeavesTheCacheEmpty) {
+    terminal->silent = {0x48};
+    ctx.machine().LinkKind = link::LinkRs485;
+    ops::TerminalItem item;
+    EXPECT_FALSE(commands::EnsureModel(ctx, item, kCaption, 20000));
+    EXPECT_TRUE(item.subItems[ops::SubModel].isEmpty());
+    EXPECT_TRUE(ctx.models.isEmpty());
+    EXPECT_TRUE(ctx.pauses.isEmpty());
+    EXPECT_EQ(ctx.texts, QStringList{kCaption + "获取终端型号失败"});
+}
+
+} // namespace
