@@ -4,7 +4,7 @@ set -euo pipefail
 dir="$1"; secs="${2:-20}"
 found=0
 for f in "$dir"/tests/fuzz_*; do
-  [ -x "$f" ] || continue
+  [ -f "$f" ] && [ -x "$f" ] || continue
   found=1
   corpus="$(mktemp -d)"
   echo "fuzzing $(basename "$f") for ${secs}s"
