@@ -2,6 +2,7 @@
 
 #include "termsim/lib/sim_service.h"
 
+#include <QCoreApplication>
 #include <QThread>
 
 namespace mirelo::termsim {
@@ -19,7 +20,26 @@ struct SimHost::Impl {
     }
 };
 
+namespace {
+
+// Qt delivers no events on any thread before an application object exists. Tests built on
+// gtest's own main have none, so the first simulator makes one and keeps it for the rest of
+// the process (held by a static pointer on purpose: destroying it during static destruction
+// would outlive parts of Qt).
+void ensureApplication() {
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "mirelo-termsim-host";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    Q_UNUSED(app);
+}
+
+} // namespace
+
 SimHost::SimHost(const SimOptions& options) : d(std::make_unique<Impl>()) {
+    ensureApplication();
     d->thread.setObjectName(QStringLiteral("termsim"));
     d->service = new SimService(options);
     d->service->moveToThread(&d->thread);

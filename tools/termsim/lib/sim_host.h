@@ -2,10 +2,12 @@
 // In-process simulator for tests and benchmarks: runs the terminal side on its own thread.
 //
 // Usage: construct it (the constructor returns once the endpoints listen), connect to
-// 127.0.0.1:tcpPort() or open ptyPath(), talk, destroy. No QCoreApplication and no running event
-// loop is needed on the calling thread: the simulator has its own thread and event loop, so a
-// test may use blocking QTcpSocket / QSerialPort calls. Creating a QCoreApplication beforehand is
-// allowed but not required.
+// 127.0.0.1:tcpPort() or open ptyPath(), talk, destroy. The simulator runs its own thread and
+// event loop, so the calling thread needs no running event loop and may use blocking
+// QTcpSocket / QSerialPort calls. Qt needs an application object for any event delivery: when
+// none exists, the first SimHost creates a QCoreApplication on the calling thread (call it from
+// the main thread then) and keeps it for the rest of the process. A test that wants its own
+// application (QApplication for widgets, say) creates it before the first SimHost.
 #include "termsim/lib/faults.h"
 #include "termsim/lib/sim_options.h"
 #include "termsim/lib/terminal_state.h"
