@@ -1,0 +1,75 @@
+#include "records/export_options.h"
+
+#include <QtGlobal>
+#include <algorithm>
+
+namespace mirelo::records {
+
+QStringList defaultExportFieldTexts() {
+    return {QStringLiteral("编号"),     QStringLiteral("姓名"),     QStringLiteral("日期/时间"),
+            QStringLiteral("机器号"),   QStringLiteral("机器名称"), QStringLiteral("状态"),
+            QStringLiteral("状态名称"), QStringLiteral("部门"),     QStringLiteral("职务")};
+}
+
+QStringList exportSeparatorEntries() {
+    return {QStringLiteral(","), QStringLiteral(";"),   QStringLiteral("_"),    QStringLiteral("/"),
+            QStringLiteral("-"), QStringLiteral("Tab"), QStringLiteral("Space")};
+}
+
+QString exportSeparator(const ExportOptions& options) {
+    switch (options.format) {
+    case ExportFormat::Csv:
+        return QStringLiteral(",");
+    case ExportFormat::Xlsx:
+        return QStringLiteral("\t");
+    case ExportFormat::Text:
+        break;
+    }
+    QString symbol = options.separator;
+    if (symbol == QLatin1String("Tab"))
+        symbol = QStringLiteral("\t");
+    else if (symbol == QLatin1String("Space"))
+        symbol = QStringLiteral(" ");
+    bool ok = false;
+    const int count = options.separatorCount.toInt(&ok);
+    return ok && count > 0 ? symbol.repeated(count) : QString();
+}
+
+QString padUserId(const QString& id, const QString& widthText) {
+    bool ok = false;
+    const int width = widthText.toInt(&ok);
+    if (!ok || width <= 0)
+        return id;
+    const QString padded = QStringLiteral("000000000") + id;
+    return padded.right(width);
+}
+
+QString exportExtension(ExportFormat format) {
+    switch (format) {
+    case ExportFormat::Csv:
+        return QStringLiteral(".csv");
+    case ExportFormat::Xlsx:
+        return QStringLiteral(".xlsx");
+    case ExportFormat::Text:
+        break;
+    }
+    return QStringLiteral(".txt");
+}
+
+QString extensionRule(const QString& fileName, ExportFormat format) {
+    const QString ext = exportExtension(format);
+    // The extension starts at the last dot of the last path component.
+    qsizetype nameStart = fileName.lastIndexOf(QLatin1Char('/')) + 1;
+#ifdef Q_OS_WIN
+    nameStart = std::max({nameStart, fileName.lastIndexOf(QLatin1Char('\\')) + 1,
+                          fileName.lastIndexOf(QLatin1Char(':')) + 1});
+#endif
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot < nameStart)
+        return fileName + ext;
+    if (QStringView(fileName).mid(dot) == ext)
+        return fileName;
+    return fileName.left(dot) + ext;
+}
+
+} // namespace mirelo::records
