@@ -1,0 +1,107 @@
+#include "records/export_texts.h"
+
+#include "store/lang_text.h"
+
+#include <QFileInfo>
+
+namespace mirelo::records {
+
+using store::ReadLangText;
+
+QStringList defaultExportFormatItems() {
+    return {QStringLiteral("文本文件(*.txt)"), QStringLiteral("CSV 文件(*.csv)"),
+            QStringLiteral("Excel 文件(*.xlsx)")};
+}
+
+QStringList defaultDateTimePatterns() {
+    return {QStringLiteral("yyyy-mm-dd hh:mm:ss"), QStringLiteral("yyyy-m-d hh:mm:ss"),
+            QStringLiteral("yy-mm-dd hh:mm:ss"), QStringLiteral("yyyymmddhhmmss")};
+}
+
+QString exportFieldTextKey(int i) {
+    return QStringLiteral("E_Field.Items[%1].Description").arg(i);
+}
+
+QStringList exportFieldTextsFromLanguage() {
+    QStringList texts = defaultExportFieldTexts();
+    for (int i = 0; i < texts.size(); ++i)
+        texts[i] = ReadLangText(QStringLiteral("FrmMain"), exportFieldTextKey(i), texts.at(i));
+    return texts;
+}
+
+QString verificationKindText(int attFlag) {
+    const auto kind = [](int n) {
+        static const char16_t* const defaults[] = {u"指纹1", u"指纹2", u"密码", u"卡"};
+        return ReadLangText(QStringLiteral("Resource"), QStringLiteral("AttFlag%1").arg(n),
+                            QString::fromUtf16(defaults[n - 1]));
+    };
+    const auto pair = [&](int a, int b) { return kind(a) + QLatin1Char('+') + kind(b); };
+    switch (attFlag) {
+    case 1:
+        return kind(1);
+    case 2:
+        return kind(2);
+    case 4:
+        return kind(3);
+    case 8:
+        return kind(4);
+    case 5:
+        return pair(3, 1);
+    case 6:
+        return pair(3, 2);
+    case 9:
+        return pair(4, 1);
+    case 10:
+        return pair(4, 2);
+    case 12:
+        return pair(4, 3);
+    default:
+        return {};
+    }
+}
+
+QString fileExistQuestion(const QString& fileName) {
+    QString text = ReadLangText(QStringLiteral("Resource"), QStringLiteral("FileExist"),
+                                QStringLiteral("此文件夹中已包含一个名为\" %s \"的文件,\r\n"
+                                               "是否替换现有文件?"));
+    const qsizetype at = text.indexOf(QLatin1String("%s"));
+    if (at >= 0)
+        text.replace(at, 2, QFileInfo(fileName).fileName());
+    return text;
+}
+
+QString exportDoneText(const QString& fileName) {
+    QString text = ReadLangText(QStringLiteral("Resource"), QStringLiteral("OutFile"),
+                                QStringLiteral("记录已成功导出到“ %s ”"));
+    const qsizetype at = text.indexOf(QLatin1String("%s"));
+    if (at >= 0)
+        text.replace(at, 2, fileName);
+    return text;
+}
+
+QString noExportFieldText() {
+    return ReadLangText(QStringLiteral("Message"), QStringLiteral("Msg82"),
+                        QStringLiteral("请选择导出的字段！"));
+}
+
+QString saveDialogFilter(ExportFormat format) {
+    const int n = int(format) + 1;
+    static const char16_t* const defaults[] = {u"文本文件 (*.txt)|*.txt", u"CSV文件 (*.csv)|*.csv",
+                                               u"Excel文件 (*.xlsx)|*.xlsx"};
+    const QString windowsFilter =
+        ReadLangText(QStringLiteral("Resource"), QStringLiteral("Savedialog1.Filter%1").arg(n),
+                     QString::fromUtf16(defaults[n - 1]));
+    // "Description|pattern" pairs; the description already shows the pattern.
+    const QStringList parts = windowsFilter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString& desc = parts.at(i);
+        const QString pattern = parts.at(i + 1);
+        filters.append(desc.trimmed().endsWith(QLatin1Char(')'))
+                           ? desc
+                           : desc + QStringLiteral(" (") + pattern + QLatin1Char(')'));
+    }
+    return filters.isEmpty() ? windowsFilter : filters.join(QStringLiteral(";;"));
+}
+
+} // namespace mirelo::records

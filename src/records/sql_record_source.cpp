@@ -1,0 +1,125 @@
+#include "records/sql_record_source.h"
+
+#include "store/data_module.h"
+#include "store/database.h"
+
+#include <QSqlError>
+#include <QSqlRecord>
+
+namespace mirelo::records {
+
+namespace {
+
+// Fast path for the stored text form "yyyy-MM-dd HH:mm:ss" (a 'T' or further digits after the
+// seconds are accepted too); returns an invalid time when the text has another form.
+QDateTime parseStoredTime(QStringView s) {
+    if (s.size() < 19)
+        return {};
+    const auto num = [&](qsizetype at, qsizetype len, int& out) {
+        int v = 0;
+        for (qsizetype i = at; i < at + len; ++i) {
+            const char16_t c = s[i].unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            v = v * 10 + (c - u'0');
+        }
+        out = v;
+        return true;
+    };
+    int y, mo, d, h, mi, se;
+    if (!num(0, 4, y) || s[4] != u'-' || !num(5, 2, mo) || s[7] != u'-' || !num(8, 2, d) ||
+        (s[10] != u' ' && s[10] != u'T') || !num(11, 2, h) || s[13] != u':' || !num(14, 2, mi) ||
+        s[16] != u':' || !num(17, 2, se))
+        return {};
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, se);
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return QDateTime(date, time, Qt::UTC);
+}
+
+QString text(const QSqlQuery& q, int col) {
+    return col < 0 ? QString() : q.value(col).toString();
+}
+
+std::optional<int> optionalInt(const QSqlQuery& q, int col) {
+    if (col < 0)
+        return std::nullopt;
+    const QVariant v = q.value(col);
+    bool ok = false;
+    const int n = v.toInt(&ok);
+    return v.isNull() || !ok ? std::nullopt : std::optional<int>(n);
+}
+
+} // namespace
+
+QDateTime readCheckTime(const QVariant& v) {
+    if (v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QString) {
+        const QDateTime fast = parseStoredTime(v.toString());
+        if (fast.isValid())
+            return fast;
+    }
+    const QDateTime t = store::readDateTime(v);
+    return t.isValid() ? QDateTime(t.date(), t.time(), Qt::UTC) : QDateTime();
+}
+
+SqlRecordSource::SqlRecordSource(const QSqlDatabase& db, const RecordRange& range) : m_query(db) {
+    m_query.setForwardOnly(true);
+    // The grid's own statement, so that the file holds the records in the grid's query order.
+    const store::UserQuery query = store::recordQuery(range.from, range.to);
+    if (!store::execSql(m_query, query.sql, query.params)) {
+        m_error = m_query.lastError().text();
+    }
+    const QSqlRecord rec = m_query.record();
+    m_logId = rec.indexOf(QStringLiteral("Logid"));
+    m_userId = rec.indexOf(QStringLiteral("Userid"));
+    m_name = rec.indexOf(QStringLiteral("Name"));
+    m_checkTime = rec.indexOf(QStringLiteral("CheckTime"));
+    m_sensorId = rec.indexOf(QStringLiteral("Sensorid"));
+    m_clientName = rec.indexOf(QStringLiteral("ClientName"));
+    m_checkType = rec.indexOf(QStringLiteral("CheckType"));
+    m_statusText = rec.indexOf(QStringLiteral("StatusText"));
+    m_deptName = rec.indexOf(QStringLiteral("DeptName"));
+    m_duty = rec.indexOf(QStringLiteral("Duty"));
+    m_clientId = rec.indexOf(QStringLiteral("Clientid"));
+    m_workType = rec.indexOf(QStringLiteral("WorkType"));
+    m_attFlag = rec.indexOf(QStringLiteral("AttFlag"));
+}
+
+bool SqlRecordSource::next(RecordRow& row) {
+    if (!m_error.isEmpty() || !m_query.next()) {
+        if (m_error.isEmpty() && m_query.lastError().isValid())
+            m_error = m_query.lastError().text();
+        return false;
+    }
+    row.logId = m_logId < 0 ? 0 : m_query.value(m_logId).toLongLong();
+    row.userId = text(m_query, m_userId);
+    row.name = text(m_query, m_name);
+    row.checkTime = m_checkTime < 0 ? QDateTime() : readCheckTime(m_query.value(m_checkTime));
+    row.sensorId = text(m_query, m_sensorId);
+    row.clientName = text(m_query, m_clientName);
+    row.checkType = text(m_query, m_checkType);
+    row.statusText = text(m_query, m_statusText);
+    row.deptName = text(m_query, m_deptName);
+    row.duty = text(m_query, m_duty);
+    row.clientId = text(m_query, m_clientId);
+    row.workType = optionalInt(m_query, m_workType);
+    row.attFlag = optionalInt(m_query, m_attFlag);
+    return true;
+}
+
+qint64 countRecords(const QSqlDatabase& db, const RecordRange& range, QString* error) {
+    QSqlQuery q(db);
+    if (!store::execSql(q, QString::fromLatin1(kRecordCountQuery),
+                        {store::sqlDateTime(range.from), store::sqlDateTime(range.to)}) ||
+        !q.next()) {
+        if (error)
+            *error = q.lastError().text();
+        return -1;
+    }
+    return q.value(0).toLongLong();
+}
+
+} // namespace mirelo::records

@@ -1,0 +1,40 @@
+#pragma once
+#include "records/export_job.h"
+#include "records/record_range.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+namespace mirelo::records {
+
+// How many rows the record query (store::recordQuery) returns for a range.
+inline constexpr const char* kRecordCountQuery =
+    "SELECT count(*) FROM V_Record WHERE CheckTime >= ? AND CheckTime <= ?";
+
+// Reads the rows of the record query (V_Record in a time range, in record order) one by one,
+// forward only and nothing cached, for exports of any size.
+// Use it on the thread that owns `db`.
+class SqlRecordSource : public RecordSource {
+public:
+    SqlRecordSource(const QSqlDatabase& db, const RecordRange& range);
+
+    // False (and error() set) when the query could not run.
+    bool isActive() const { return m_query.isActive(); }
+    bool next(RecordRow& row) override;
+    QString error() const override { return m_error; }
+
+private:
+    QSqlQuery m_query;
+    QString m_error;
+    // Column positions; -1 when the view lacks the column.
+    int m_logId, m_userId, m_name, m_checkTime, m_sensorId, m_clientName, m_checkType, m_statusText,
+        m_deptName, m_duty, m_clientId, m_workType, m_attFlag;
+};
+
+// The number of records in the range; -1 on error (`error` says why).
+qint64 countRecords(const QSqlDatabase& db, const RecordRange& range, QString* error = nullptr);
+
+// A stored punch time (text or timestamp) as a wall-clock time in Qt::UTC; invalid for null.
+QDateTime readCheckTime(const QVariant& v);
+
+} // namespace mirelo::records
