@@ -1,0 +1,253 @@
+#include "cli/cli_app.h"
+
+#include "commands/command_exchange.h"
+#include "link/tcp_transport.h"
+#include "link/trace_log.h"
+#include "ops/link_setup.h"
+#include "store/app_dir.h"
+#include "store/language.h"
+#include "store/settings_file.h"
+
+#include <QDir>
+
+namespace mirelo::cli {
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+
+// The information pane of the command line: every line on stdout as the window shows it.
+// Status texts and the progress bar have no place here.
+class CliContext : public ops::OperationContext {
+public:
+    CliContext(QTextStream& out, QVector<ops::TerminalItem>& terminals)
+        : m_out(out), m_terminals(terminals) {}
+
+    void infoLine(const QString& text) override {
+        m_out << ops::stampedLine(text) << '\n';
+        m_out.flush();
+    }
+    void statusText(const QString&) override {}
+    void progressMaximum(int) override {}
+    void progressPosition(int) override {}
+    void progressAdvance(int) override {}
+    bool running() const override { return m_running && !g_stop.load(); }
+    void setRunning(bool on) override { m_running = on; }
+    void markTerminal(int, bool) override {}
+    void cacheModel(int row, const QString& model) override {
+        if (row >= 0 && row < m_terminals.size())
+            m_terminals[row].subItems[ops::SubModel] = model;
+    }
+
+private:
+    QTextStream& m_out;
+    QVector<ops::TerminalItem>& m_terminals;
+    bool m_running = true;
+};
+
+const char* const kUsage =
+    "Usage: mirelo-cli [--home DIR] COMMAND [terminal options] [command options]\n"
+    "\n"
+    "Runs terminal operations without the window. Information lines are printed on\n"
+    "standard output as the console's information pane shows them.\n"
+    "\n"
+    "Options:\n"
+    "  --home DIR         program folder (DOZurov.dat, language files, Log/, Template/);\n"
+    "                     default: MIRELO_HOME, else beside the program, else the user's\n"
+    "                     data folder\n"
+    "  --tcp HOST[:PORT]  a terminal on the network (port 5010 unless given)\n"
+    "  --serial PORT      a terminal on RS-485: COM port number or device path\n"
+    "  --id SERIAL        the terminal's machine number; the k-th --id belongs to the k-th\n"
+    "                     --tcp or --serial\n"
+    "  -h, --help         this text; after a command, that command's options\n"
+    "\n"
+    "A terminal named on the command line is shown as \"0[<address>]\".\n"
+    "Every frame is traced to <home>/Log/<yyyy-mm-dd>.txt.\n"
+    "\n"
+    "Commands:\n";
+
+const char* const kExitStatus =
+    "\n"
+    "Exit status: 0 when every terminal answered and every command succeeded,\n"
+    "1 otherwise, 2 for a usage error.\n";
+
+void printUsage(QTextStream& out) {
+    out << kUsage;
+    for (const auto& c : commandTable())
+        out << "  " << QString::fromLatin1(c.name).leftJustified(10) << ' '
+            << QString::fromUtf8(c.summary) << '\n';
+    out << kExitStatus;
+}
+
+void printCommandUsage(QTextStream& out, const CliCommand& c) {
+    out << "Usage: mirelo-cli [--home DIR] " << c.name;
+    if (c.needsTerminals)
+        out << " (--tcp HOST[:PORT] | --serial PORT) --id SERIAL ...";
+    out << "\n\n" << QString::fromUtf8(c.summary) << '\n';
+    if (c.usage && *c.usage)
+        out << "\nOptions:\n" << QString::fromUtf8(c.usage);
+    out << kExitStatus;
+}
+
+const CliCommand* findCommand(const QString& name) {
+    for (const auto& c : commandTable())
+        if (name == QLatin1String(c.name))
+            return &c;
+    return nullptr;
+}
+
+struct NamedTerminal {
+    int linkKind;
+    QString address;
+};
+
+} // namespace
+
+CliApp::CliApp(QTextStream& o, QTextStream& e) : out(o), err(e) {}
+
+int CliApp::usageError(const QString& message) {
+    err << "mirelo-cli: " << message << "\nTry 'mirelo-cli --help'.\n";
+    err.flush();
+    return ExitUsage;
+}
+
+int CliApp::runOnTerminals(const ops::TerminalRoutine& routine) {
+    link::TraceLog trace(ops::traceDirOf(appDir));
+    link::Link lnk(&trace, ops::linkSettingsFrom(settings),
+                   transportFactory ? transportFactory : link::defaultTransportFactory());
+    CliContext ctx(out, terminals);
+    ctx.setSettings(settings);
+    ctx.setLink(&lnk);
+
+    bool allOk = true;
+    for (int row = 0; row < terminals.size(); ++row) {
+        if (!ctx.running())
+            break;
+        if (ops::visitTerminal(ctx, row, terminals[row], routine) != ops::VisitOutcome::Succeeded)
+            allOk = false;
+    }
+    if (!ctx.running()) {
+        ctx.infoLine(commands::messageText("Msg110", "结束当前操作"));
+        allOk = false;
+    }
+    out.flush();
+    return allOk ? ExitOk : ExitFailed;
+}
+
+int runCli(const QStringList& args, QTextStream& out, QTextStream& err, const CliOptions& opts) {
+    CliApp app(out, err);
+    app.transportFactory = opts.transportFactory;
+
+    QString home;
+    bool help = false;
+    QString commandName;
+    QStringList rest;
+    QVector<NamedTerminal> named;
+    QStringList ids;
+
+    for (int i = 0; i < args.size(); ++i) {
+        QString a = args.at(i);
+        QString inlineValue;
+        bool hasInline = false;
+        if (a.startsWith(QLatin1String("--")) && a.contains(QLatin1Char('='))) {
+            const auto eq = a.indexOf(QLatin1Char('='));
+            inlineValue = a.mid(eq + 1);
+            a = a.left(eq);
+            hasInline = true;
+        }
+        const bool common = a == QLatin1String("--home") || a == QLatin1String("--tcp") ||
+                            a == QLatin1String("--serial") || a == QLatin1String("--id");
+        if (common) {
+            QString v = inlineValue;
+            if (!hasInline) {
+                if (i + 1 >= args.size())
+                    return app.usageError(a + QStringLiteral(" needs a value"));
+                v = args.at(++i);
+            }
+            if (v.isEmpty())
+                return app.usageError(a + QStringLiteral(" needs a value"));
+            if (a == QLatin1String("--home"))
+                home = v;
+            else if (a == QLatin1String("--tcp"))
+                named.append({link::LinkTcp, v});
+            else if (a == QLatin1String("--serial"))
+                named.append({link::LinkRs485, v});
+            else
+                ids.append(v);
+        } else if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
+            help = true;
+        } else if (commandName.isEmpty() && !a.startsWith(QLatin1Char('-'))) {
+            commandName = a;
+        } else if (commandName.isEmpty()) {
+            return app.usageError(QStringLiteral("unknown option ") + args.at(i));
+        } else {
+            rest.append(args.at(i));
+        }
+    }
+
+    if (commandName.isEmpty()) {
+        if (help) {
+            printUsage(out);
+            out.flush();
+            return ExitOk;
+        }
+        return app.usageError(QStringLiteral("no command given"));
+    }
+    const CliCommand* command = findCommand(commandName);
+    if (!command)
+        return app.usageError(QStringLiteral("unknown command ") + commandName);
+    if (help) {
+        printCommandUsage(out, *command);
+        out.flush();
+        return ExitOk;
+    }
+
+    if (ids.size() != named.size())
+        return app.usageError(QStringLiteral("every --tcp or --serial needs its own --id"));
+    if (command->needsTerminals && named.isEmpty())
+        return app.usageError(QStringLiteral("no terminal named: use --tcp HOST[:PORT] --id SERIAL "
+                                             "or --serial PORT --id SERIAL"));
+    for (int k = 0; k < named.size(); ++k) {
+        bool ok = false;
+        const qlonglong serial = ids.at(k).toLongLong(&ok);
+        if (!ok || serial < 0)
+            return app.usageError(QStringLiteral("--id needs a decimal machine number, not ") +
+                                  ids.at(k));
+        if (named[k].linkKind == link::LinkTcp && !link::parseTcpAddress(named[k].address))
+            return app.usageError(QStringLiteral("not a network address: ") + named[k].address);
+        app.terminals.append(ops::makeTerminalItem(QStringLiteral("0"), named[k].address,
+                                                   QString::number(serial), named[k].linkKind,
+                                                   named[k].address));
+    }
+
+    // The program folder as the window prepares it: settings, language, Log/ and Template/.
+    app.appDir = store::resolveAppDir(home);
+    store::setAppDir(app.appDir);
+    const QDir dir(app.appDir);
+    for (const char* sub : {"Log", "Template"}) {
+        if (!dir.mkpath(QLatin1String(sub))) {
+            err << "mirelo-cli: cannot create " << dir.filePath(QLatin1String(sub)) << '\n';
+            err.flush();
+            return ExitFailed;
+        }
+    }
+    app.settings = store::SettingsFile(app.appDir).read();
+    const QStringList languages = store::ListLanguages();
+    const int lang = store::startupLanguageIndex(languages, app.settings.language);
+    if (lang < 0 || !store::switchLanguage(languages.at(lang)).ok)
+        store::applyBuiltInLanguage();
+
+    const int rc = command->run(app, rest);
+    out.flush();
+    err.flush();
+    return rc;
+}
+
+void requestStop() {
+    g_stop.store(true);
+}
+void resetStop() {
+    g_stop.store(false);
+}
+
+} // namespace mirelo::cli
