@@ -1,0 +1,210 @@
+#include "store/language.h"
+
+#include "store/app_dir.h"
+#include "store/lang_text.h"
+#include "store/profile_file.h"
+
+#include <QDir>
+#include <QMutex>
+
+#include <algorithm>
+
+namespace mirelo::store {
+
+namespace {
+
+QMutex g_mutex;
+LanguageState g_state;
+
+const QString kOptions = QStringLiteral("LanguageOptions");
+const QString kEscape = QStringLiteral("\\r\\n");
+const QString kCrLf = QStringLiteral("\r\n");
+
+// Whole decimal numbers only, as the options were always converted.
+bool toWholeNumber(const QString& text, int* out) {
+    bool ok = false;
+    const int v = text.toInt(&ok, 10);
+    if (ok)
+        *out = v;
+    return ok;
+}
+
+QString notANumber(const QString& text) {
+    return QStringLiteral("'%1' is not a valid integer value").arg(text);
+}
+
+} // namespace
+
+LanguageState languageState() {
+    QMutexLocker lock(&g_mutex);
+    return g_state;
+}
+
+QString currentLanguage() {
+    return languageState().language;
+}
+int LangCodePage() {
+    return languageState().codePage;
+}
+TFontSet fontSet() {
+    return languageState().font;
+}
+QString InfoCaption() {
+    return languageState().infoCaption;
+}
+QString ConfirmCaption() {
+    return languageState().confirmCaption;
+}
+
+void resetLanguageState() {
+    QMutexLocker lock(&g_mutex);
+    g_state = LanguageState();
+}
+
+QString languageFilePath(const QString& name) {
+    return appDir() + name + QStringLiteral(".ind");
+}
+
+QStringList ListLanguages() {
+    const QDir dir(appDir());
+    QStringList names;
+    const QStringList files =
+        dir.entryList({QStringLiteral("*.ind")},
+                      QDir::Files | QDir::Hidden | QDir::System | QDir::Readable, QDir::NoSort);
+    for (const QString& f : files) {
+        const QString name = f.left(f.size() - 4);
+        if (!name.isEmpty())
+            names << name;
+    }
+    // Directory order is arbitrary here; the order of a Windows directory search is by name.
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    return names;
+}
+
+int startupLanguageIndex(const QStringList& languages, const QString& stored) {
+    if (languages.isEmpty())
+        return -1;
+    const qsizetype i = languages.indexOf(stored);
+    return i < 0 ? 0 : int(i);
+}
+
+QString expandLangEscapes(const QString& text) {
+    QString t = text;
+    QString a;
+    qsizetype at;
+    while ((at = t.indexOf(kEscape)) >= 0) {
+        const QString piece = t.left(at);
+        a = a.isEmpty() ? piece : a + kCrLf + piece;
+        t.remove(0, at + kEscape.size());
+    }
+    return a.isEmpty() ? t : a + kCrLf + t;
+}
+
+QString ReadLangText(const QString& section, const QString& key, const QString& def) {
+    const LanguageState st = languageState();
+    const int max = ProfileFile::kMaxValue;
+    QString value = def.left(max);
+    if (!st.language.isEmpty()) {
+        const ProfileFile file(languageFilePath(st.language), st.codePage);
+        value = file.readString(section.left(max), key.left(max), value);
+    }
+    const QString a = expandLangEscapes(value);
+    return a.isEmpty() ? def : a;
+}
+
+LanguageSwitch switchLanguage(const QString& name) {
+    {
+        QMutexLocker lock(&g_mutex);
+        g_state.language = name;
+        g_state.codePage = 0; // PageCode itself is read in the system code page
+    }
+    LanguageSwitch result;
+    int codePage = 0;
+    const QString pageText =
+        ReadLangText(kOptions, QStringLiteral("PageCode"), QStringLiteral("0"));
+    if (!toWholeNumber(pageText, &codePage)) {
+        result.ok = false;
+        result.error = notANumber(pageText);
+        return result;
+    }
+    QMutexLocker lock(&g_mutex);
+    g_state.codePage = codePage;
+    lock.unlock();
+    const QString fontName =
+        ReadLangText(kOptions, QStringLiteral("FontName"), QStringLiteral("宋体"));
+    lock.relock();
+    g_state.font.name = fontName;
+    lock.unlock();
+
+    int size = 0;
+    const QString sizeText =
+        ReadLangText(kOptions, QStringLiteral("FontSize"), QStringLiteral("9"));
+    if (!toWholeNumber(sizeText, &size)) {
+        result.ok = false;
+        result.error = notANumber(sizeText);
+        return result;
+    }
+    lock.relock();
+    g_state.font.size = size;
+    lock.unlock();
+
+    int charSet = 0;
+    const QString csText =
+        ReadLangText(kOptions, QStringLiteral("FontCharSet"), QStringLiteral("1"));
+    if (!toWholeNumber(csText, &charSet)) {
+        result.ok = false;
+        result.error = notANumber(csText);
+        return result;
+    }
+    lock.relock();
+    g_state.font.charSet = charSet & 0xFF; // applied as one byte
+    result.font = g_state.font;
+    return result;
+}
+
+MainCaptions readMainCaptions() {
+    const QString frm = QStringLiteral("FrmMain");
+    const QString key = QStringLiteral("FrmMain.Caption");
+    MainCaptions c;
+    c.windowCaption = ReadLangText(frm, key, kDesignCaption) + kVersionSuffix;
+    c.applicationTitle = ReadLangText(frm, key, c.windowCaption);
+    return c;
+}
+
+LanguageState readMessageCaptions() {
+    const QString msg = QStringLiteral("Message");
+    const QString info = ReadLangText(msg, QStringLiteral("MsgCaption1"), kDefaultInfoCaption);
+    const QString confirm =
+        ReadLangText(msg, QStringLiteral("MsgCaption2"), kDefaultConfirmCaption);
+    QMutexLocker lock(&g_mutex);
+    g_state.infoCaption = info;
+    g_state.confirmCaption = confirm;
+    return g_state;
+}
+
+MainCaptions applyBuiltInLanguage() {
+    {
+        QMutexLocker lock(&g_mutex);
+        g_state = LanguageState();
+    }
+    const QString caption = kDesignCaption + kVersionSuffix;
+    return {caption, caption};
+}
+
+QString qtTranslationLocale() {
+    const LanguageState st = languageState();
+    const QString explicitLocale = ReadLangText(kOptions, QStringLiteral("QtLocale"), QString());
+    if (!explicitLocale.isEmpty())
+        return explicitLocale == QLatin1String("none") ? QString() : explicitLocale;
+    if (st.codePage == 936 || st.codePage == 54936 ||
+        st.language.toUpper() == QLatin1String("CHINESE"))
+        return QStringLiteral("zh_CN");
+    if (st.codePage == 950)
+        return QStringLiteral("zh_TW");
+    return {};
+}
+
+} // namespace mirelo::store
