@@ -3,6 +3,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <cstdio>
 #include <optional>
@@ -137,11 +138,16 @@ int main(int argc, char** argv) {
     o.pacedSerial = !p.isSet(noPacing);
     o.stateFile = p.value(state);
     o.checkIdentifier = p.isSet(strictId);
-    o.model = p.value(model);
+    // A state file from an earlier run keeps its terminal's identity unless told otherwise.
+    TerminalState previous;
+    const bool havePrevious = !o.stateFile.isEmpty() && QFileInfo::exists(o.stateFile) &&
+                              loadState(o.stateFile, previous);
+    o.model = p.isSet(model) || !havePrevious ? p.value(model) : previous.model;
     if (o.model.isEmpty() || o.model.size() > 8 || o.model.toLatin1() != o.model.toUtf8())
         return usageError(QStringLiteral("--model takes 1 to 8 single-byte characters"));
     bool ok = false;
-    o.serial = p.value(serialNumber).toLongLong(&ok);
+    o.serial = p.isSet(serialNumber) || !havePrevious ? p.value(serialNumber).toLongLong(&ok)
+                                                      : (ok = true, previous.serial);
     if (!ok || o.serial < 0)
         return usageError(QStringLiteral("--serial-number takes a non-negative decimal number"));
     if (!o.tcp && !o.serialPty)

@@ -111,6 +111,13 @@ FrameResponse SimService::respond(const QByteArray& frame, int frameOnConnection
     const Faults f = faultsForNextFrame();
     FrameResponse r;
     const QByteArray reply = m_sim->handle(frame, f.refuseCommand);
+    if (m_sim->lastSaveError() != m_reportedSaveError) {
+        // The terminal goes on answering, but whoever runs it must learn that changes are lost.
+        m_reportedSaveError = m_sim->lastSaveError();
+        if (!m_reportedSaveError.isEmpty())
+            qWarning("mirelo-termsim: cannot save state to %s: %s", qPrintable(m_options.stateFile),
+                     qPrintable(m_reportedSaveError));
+    }
     r.pieces = shapeReply(reply, m_sim->noticeFrame(), f);
     r.closeAfter = f.closeAfterFrames > 0 && frameOnConnection >= f.closeAfterFrames;
     return r;

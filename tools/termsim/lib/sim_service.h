@@ -58,6 +58,7 @@ private:
     TcpEndpoint* m_tcp = nullptr;
     PtyEndpoint* m_pty = nullptr;
     QString m_error;
+    QString m_reportedSaveError;
 
     mutable QMutex m_faultLock;
     Faults m_faults;
