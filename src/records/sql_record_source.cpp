@@ -66,12 +66,34 @@ QDateTime readCheckTime(const QVariant& v) {
 }
 
 SqlRecordSource::SqlRecordSource(const QSqlDatabase& db, const RecordRange& range) : m_query(db) {
-    m_query.setForwardOnly(true);
     // The grid's own statement, so that the file holds the records in the grid's query order.
     const store::UserQuery query = store::recordQuery(range.from, range.to);
-    if (!store::execSql(m_query, query.sql, query.params)) {
-        m_error = m_query.lastError().text();
+    run(query.sql, query.params);
+}
+
+SqlRecordSource::SqlRecordSource(const QSqlDatabase& db, const RecordRange& range,
+                                 const ExportOptions& options)
+    : m_query(db) {
+    static const char* const columns[kExportFieldCount] = {"Userid",     "Name",       "CheckTime",
+                                                           "Sensorid",   "ClientName", "CheckType",
+                                                           "StatusText", "DeptName",   "Duty"};
+    QStringList wanted;
+    for (int i = 0; i < kExportFieldCount; ++i) {
+        if (options.fields & (1u << i))
+            wanted.append(QString::fromLatin1(columns[i]));
     }
+    store::UserQuery query = store::recordQuery(range.from, range.to);
+    // Same statement and order as the grid's, with only the columns written.
+    const QLatin1String all("SELECT * ");
+    if (!wanted.isEmpty() && query.sql.startsWith(all, Qt::CaseInsensitive))
+        query.sql.replace(0, all.size(), QStringLiteral("SELECT ") + wanted.join(u',') + u' ');
+    run(query.sql, query.params);
+}
+
+void SqlRecordSource::run(const QString& sql, const QVariantList& params) {
+    m_query.setForwardOnly(true);
+    if (!store::execSql(m_query, sql, params))
+        m_error = m_query.lastError().text();
     const QSqlRecord rec = m_query.record();
     m_logId = rec.indexOf(QStringLiteral("Logid"));
     m_userId = rec.indexOf(QStringLiteral("Userid"));

@@ -1,5 +1,6 @@
 #pragma once
 #include "records/export_job.h"
+#include "records/export_options.h"
 #include "records/record_range.h"
 
 #include <QSqlDatabase>
@@ -16,7 +17,10 @@ inline constexpr const char* kRecordCountQuery =
 // Use it on the thread that owns `db`.
 class SqlRecordSource : public RecordSource {
 public:
+    // Every column of the view (the grid).
     SqlRecordSource(const QSqlDatabase& db, const RecordRange& range);
+    // Only the columns the options' fields need (an export reads far fewer values per row).
+    SqlRecordSource(const QSqlDatabase& db, const RecordRange& range, const ExportOptions& options);
 
     // False (and error() set) when the query could not run.
     bool isActive() const { return m_query.isActive(); }
@@ -24,6 +28,8 @@ public:
     QString error() const override { return m_error; }
 
 private:
+    void run(const QString& sql, const QVariantList& params);
+
     QSqlQuery m_query;
     QString m_error;
     // Column positions; -1 when the view lacks the column.

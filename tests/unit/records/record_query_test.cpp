@@ -1,8 +1,10 @@
 #include "records/export_texts.h"
 #include "records/record_range.h"
 #include "records/sql_record_source.h"
+#include "records_fixture.h"
 #include "store/database.h"
 #include "store/schema.h"
+#include "support/test_support.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -91,6 +93,32 @@ TEST_F(SqlRecordSourceTest, ReadsTheRangeOneRowAtATime) {
     EXPECT_EQ(r.statusText, QStringLiteral("In"));
     EXPECT_EQ(r.workType, 13);
     EXPECT_EQ(r.attFlag, 9);
+}
+
+TEST_F(SqlRecordSourceTest, ExportReadsOnlyItsColumnsAndWritesTheSameFile) {
+    const RecordRange range = recordRange(QDate(2024, 3, 4), QDate(2024, 3, 6));
+    const QString dir = mirelo::testing::makeTempDir();
+    for (unsigned fields : {kDefaultExportFields, kAllExportFields, unsigned(FieldDuty)}) {
+        ExportOptions o;
+        o.format = ExportFormat::Csv;
+        o.fields = fields;
+        SqlRecordSource narrow(db, range, o);
+        SqlRecordSource full(db, range);
+        PlainExportProgress progress;
+        const ExportResult a = exportRecords(narrow, o, dir + "narrow.csv", progress, 65001);
+        const ExportResult b = exportRecords(full, o, dir + "full.csv", progress, 65001);
+        ASSERT_TRUE(a.ok() && b.ok()) << a.error.toStdString() << b.error.toStdString();
+        EXPECT_EQ(a.rowsWritten, 5);
+        EXPECT_EQ(testing::readAll(dir + "narrow.csv"), testing::readAll(dir + "full.csv"));
+    }
+    ExportOptions o;
+    o.fields = FieldUserid | FieldCheckTime;
+    SqlRecordSource narrow(db, range, o);
+    RecordRow row;
+    ASSERT_TRUE(narrow.next(row));
+    EXPECT_EQ(row.userId, QStringLiteral("51"));
+    EXPECT_EQ(row.checkTime, QDateTime(QDate(2024, 3, 4), QTime(23, 59, 59), Qt::UTC));
+    EXPECT_TRUE(row.name.isEmpty()); // not read
 }
 
 TEST_F(SqlRecordSourceTest, OlderViewWithoutWorkCodeAndFlags) {
