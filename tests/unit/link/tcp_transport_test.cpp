@@ -157,7 +157,7 @@ TEST(TcpTransport, RepliesThroughJunkNoticesAndSplits) {
         replyWith(r),
         replyWith(hex("00 11 22") + notice + r + hex("A5 A5")), // padding dropped before next
         {{{0, r.left(4)}, {100, r.mid(4)}}, false},             // split, second half late
-        {{{0, r.left(9)}, {600, r.mid(9)}}, false},             // stalls past the byte timeout
+        {{{0, r.left(9)}, {1000, r.mid(9)}}, false},            // stalls past the byte timeout
     };
     std::atomic<int> next{0};
     ScriptedTerminal term([&](const QByteArray&) { return answers.at(size_t(next++)); });
@@ -175,7 +175,8 @@ TEST(TcpTransport, RepliesThroughJunkNoticesAndSplits) {
     QElapsedTimer t;
     t.start();
     EXPECT_FALSE(tcp.exchange(modelQuery(), reply, settings));
-    EXPECT_LT(t.elapsed(), 550);
+    EXPECT_GE(t.elapsed(), 250);
+    EXPECT_LT(t.elapsed(), 900);
     tcp.close();
     EXPECT_EQ(term.frames(), 4);
 }
@@ -206,7 +207,8 @@ TEST(TcpTransport, FailuresAndDisconnectOnClose) {
 TEST(TcpTransport, LostConnectionAndRefusal) {
     ScriptedTerminal term([](const QByteArray&) { return Answer{{{0, modelReply()}}, true}; });
     TcpTransport tcp;
-    const auto settings = fastSettings();
+    auto settings = fastSettings();
+    settings.netReadTimeoutMs = 3000;
     ASSERT_TRUE(tcp.open(at(term.address()), settings));
     QByteArray reply;
     // A reply that arrived before the terminal hung up is still the reply.
@@ -215,7 +217,7 @@ TEST(TcpTransport, LostConnectionAndRefusal) {
     QElapsedTimer t;
     t.start();
     EXPECT_FALSE(tcp.exchange(modelQuery(), reply, settings));
-    EXPECT_LT(t.elapsed(), 250) << "a closed connection fails without waiting out the timeout";
+    EXPECT_LT(t.elapsed(), 1500) << "a closed connection fails without waiting out the timeout";
     tcp.close();
 
     // Nobody listens on the port any more once the scripted terminal is gone.
