@@ -226,7 +226,9 @@ QString TextCodec::toUnicode(const QByteArray& bytes) const {
                  // A sequence cut short at the end: nothing more can follow it.
                  return err == EINVAL ? left : 1;
              });
-    return QString(reinterpret_cast<const QChar*>(out.constData()), out.size() / 2);
+    QString text(out.size() / 2, Qt::Uninitialized);
+    std::memcpy(text.data(), out.constData(), size_t(text.size()) * 2);
+    return text;
 }
 
 #endif
