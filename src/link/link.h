@@ -15,7 +15,8 @@ TransportFactory defaultTransportFactory();
 
 // The one connection to one terminal, with the process-wide busy mark: set from the start of
 // an open until the next close; an open while it is set fails without touching any device.
-// A failed open leaves it set and the caller clears it.
+// A failed open leaves it set and the caller clears it. A Link destroyed while open closes
+// first. `trace` may be null (no trace is written).
 class Link {
 public:
     Link(TraceLog* trace, LinkSettings settings,
@@ -24,6 +25,7 @@ public:
 
     bool open(TMachineInfo& machine);
     // Traces the frame, sends it, returns true with the valid reply (traced) in `reply`.
+    // A frame longer than the 600-byte frame buffer is refused without being sent.
     bool exchange(const QByteArray& frame, QByteArray& reply);
     void close();
 
