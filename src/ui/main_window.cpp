@@ -1,0 +1,881 @@
+#include "ui/main_window.h"
+
+#include "ops/operation_context.h"
+#include "ops/operation_worker.h"
+#include "ops/terminal_list.h"
+#include "store/app_dir.h"
+#include "store/database.h"
+#include "store/lang_text.h"
+#include "store/language.h"
+#include "store/schema.h"
+#include "store/settings_file.h"
+#include "store/status_cache.h"
+#include "ui/base_set_dialog.h"
+#include "ui/gui_prompter.h"
+#include "ui/ribbon.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace mirelo::ui {
+
+namespace {
+
+const QString kMainConnection = QStringLiteral("TDM");
+
+QIcon icon(const QString& name) {
+    return QIcon(QStringLiteral(":/icons/%1.svg").arg(name));
+}
+
+// Adds the answered / unreached picture to the terminal list's items.
+class TerminalIconModel : public QIdentityProxyModel {
+public:
+    explicit TerminalIconModel(QObject* parent)
+        : QIdentityProxyModel(parent), m_ok(icon(QStringLiteral("TerminalOk"))),
+          m_bad(icon(QStringLiteral("TerminalBad"))) {}
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role == Qt::DecorationRole && index.column() == 0)
+            return QIdentityProxyModel::data(index, ops::ImageRole).toInt() == 0 ? m_ok : m_bad;
+        return QIdentityProxyModel::data(index, role);
+    }
+
+private:
+    QIcon m_ok;
+    QIcon m_bad;
+};
+
+QValidator* digitsOnly(QObject* parent) {
+    return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), parent);
+}
+
+void hideObject(QObject* o) {
+    if (auto* w = qobject_cast<QWidget*>(o))
+        w->setVisible(false);
+    else if (auto* a = qobject_cast<QAction*>(o))
+        a->setVisible(false);
+}
+
+} // namespace
+
+TFrmMain::TFrmMain(ops::Prompter* prompter, QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("TFrmMain"));
+    initUiResources();
+    if (!prompter) {
+        m_ownPrompter = std::make_unique<GuiPrompter>(this);
+        prompter = m_ownPrompter.get();
+    }
+    m_prompter = prompter;
+    m_worker = new ops::OperationWorker(this);
+    m_terminals = new ops::TerminalList(this);
+    buildUi();
+    FormCreate();
+}
+
+TFrmMain::~TFrmMain() {
+    // The worker's thread ends before the window's widgets go away.
+    delete m_worker;
+    m_worker = nullptr;
+    m_db = QSqlDatabase();
+    store::Database::close(kMainConnection);
+}
+
+// ---- layout --------------------------------------------------------------------------------
+
+void TFrmMain::buildUi() {
+    setWindowTitle(store::kDesignCaption);
+    setWindowIcon(icon(QStringLiteral("AppMenu")));
+    resize(kDesignWidth, kDesignHeight);
+
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("TFrmMainClient"));
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    setCentralWidget(central);
+
+    buildRibbon();
+    column->addWidget(m_ribbon);
+
+    m_splitter1 = new QSplitter(Qt::Vertical, central);
+    m_splitter1->setObjectName(QStringLiteral("cxSplitter1"));
+    m_splitter1->setChildrenCollapsible(false);
+    m_splitter1->setHandleWidth(5);
+    column->addWidget(m_splitter1, 1);
+    buildTerminalPanel();
+    buildWorkPanel();
+    m_splitter1->addWidget(m_panel4);
+    m_splitter1->addWidget(m_panel1);
+    m_splitter1->setStretchFactor(0, 0);
+    m_splitter1->setStretchFactor(1, 1);
+    m_splitter1->setSizes({kTerminalPanelHeight, kDesignHeight});
+
+    buildStatusBar();
+    buildTerminalMenu();
+}
+
+void TFrmMain::buildRibbon() {
+    m_ribbon = new Ribbon(this);
+    Ribbon& r = *m_ribbon;
+
+    // Quick access bar: the colour schemes (one of them down) and the language list.
+    const std::pair<const char*, const char*> schemes[] = {
+        {"S_blue", "蓝色风格"}, {"S_Black", "黑色风格"}, {"S_Silver", "银色风格"}};
+    auto* schemeGroup = new QButtonGroup(this);
+    schemeGroup->setExclusive(true);
+    for (int i = 0; i < 3; ++i) {
+        const QString name = QString::fromLatin1(schemes[i].first);
+        QToolButton* b = r.addQuickButton(name, QString::fromUtf8(schemes[i].second), icon(name));
+        b->setCheckable(true);
+        schemeGroup->addButton(b, i);
+        m_schemeButtons[i] = b;
+    }
+    m_schemeButtons[0]->setChecked(true);
+    connect(m_schemeButtons[0], &QToolButton::clicked, this, &TFrmMain::S_blueClick);
+    connect(m_schemeButtons[1], &QToolButton::clicked, this, &TFrmMain::S_BlackClick);
+    connect(m_schemeButtons[2], &QToolButton::clicked, this, &TFrmMain::S_SilverClick);
+    m_language = r.addQuickDropDown(QStringLiteral("C_Language"), QStringLiteral("语言"), 110);
+    connect(m_language, &QComboBox::currentIndexChanged, this, &TFrmMain::C_LanguageChange);
+
+    // Application menu, three groups.
+    auto menu = [&](const char* name, const char* caption) {
+        const QString n = QString::fromLatin1(name);
+        return r.addMenuAction(n, QString::fromUtf8(caption), icon(n));
+    };
+    connect(menu("S_BaseSet", "基本参数设置"), &QAction::triggered, this,
+            &TFrmMain::S_BaseSetClick);
+    menu("S_State", "设置考勤状态");
+    menu("S_AutoDown", "定时下载记录");
+    r.addMenuSeparator();
+    menu("S_OP", "设置管理密码");
+    menu("S_DB", "设置数据库连接");
+    r.addMenuSeparator();
+    connect(menu("S_Exit", "退出系统"), &QAction::triggered, this, &TFrmMain::S_ExitClick);
+
+    auto large = [&](RibbonGroup* g, const char* name, const char* caption) {
+        const QString n = QString::fromLatin1(name);
+        return r.addLargeButton(g, n, QString::fromUtf8(caption), icon(n));
+    };
+
+    // Tab 1: terminals.
+    QWidget* tab1 = r.addTab(QStringLiteral("dxRibbon1Tab1"), QStringLiteral("考勤机管理"));
+    RibbonGroup* g =
+        r.addGroup(tab1, QStringLiteral("dxBarManager1Bar1"), QStringLiteral("终端管理"));
+    large(g, "S_AddC", "增加终端");
+    large(g, "S_ModifyC", "修改终端");
+    large(g, "S_DelC", "删除终端");
+    g = r.addGroup(tab1, QStringLiteral("dxBarManager1Bar2"), QStringLiteral("考勤机管理"));
+    large(g, "S_SyncTime", "同步时间");
+    large(g, "S_Init", "初始化设备");
+    large(g, "S_Set", "考勤机参数");
+    large(g, "S_SetRing", "打铃设置");
+    large(g, "S_SetGroup", "时段/组 设置");
+    large(g, "S_ReadNewRec", "读取  新记录");
+    large(g, "S_ReadRec", "读取   全部记录");
+    large(g, "S_DelRec", "清除记录");
+    large(g, "S_Backup", "备份人员");
+    large(g, "S_Restore", "恢复人员");
+
+    // Tab 2: live monitoring. S_Start and S_End are a pair of toggles; S_End starts down.
+    QWidget* tab2 = r.addTab(QStringLiteral("dxRibbon1Tab2"), QStringLiteral("实时监控"));
+    g = r.addGroup(tab2, QStringLiteral("dxBarManager1Bar3"), QStringLiteral("实时管理"));
+    m_start = large(g, "S_Start", "启用实时");
+    m_end = large(g, "S_End", "禁用实时");
+    auto* liveGroup = new QButtonGroup(this);
+    for (QToolButton* b : {m_start, m_end}) {
+        b->setCheckable(true);
+        liveGroup->addButton(b);
+    }
+    m_end->setChecked(true);
+    m_end->setEnabled(false);
+    g = r.addGroup(tab2, QStringLiteral("dxBarManager1Bar4"), QStringLiteral("实时监控记录信息"));
+    for (auto [name, caption, width] :
+         {std::tuple{"E_Start", "开始时间", 130}, std::tuple{"E_End", "结束时间", 130},
+          std::tuple{"E_UserCount", "员工总数", 130}, std::tuple{"E_IN", "签到次数", 70},
+          std::tuple{"E_Out", "签退次数", 70}, std::tuple{"E_Other", "其它状态次数", 70}}) {
+        QLineEdit* e = r.addEdit(g, QString::fromLatin1(name), QString::fromUtf8(caption), width);
+        e->setReadOnly(true);
+    }
+
+    // Tab 3: personnel.
+    QWidget* tab3 = r.addTab(QStringLiteral("dxRibbon1Tab3"), QStringLiteral("人员管理"));
+    g = r.addGroup(tab3, QStringLiteral("dxBarManager1Bar5"), QStringLiteral("数据库人员管理"));
+    large(g, "S_AddU", "增加人员");
+    large(g, "S_ModifyU", "修改人员");
+    large(g, "S_DelU", "删除人员");
+    large(g, "S_Move", "调动部门");
+    large(g, "S_SetPower", "设置权限");
+    large(g, "S_Copypower", "复制权限");
+    g = r.addGroup(tab3, QStringLiteral("dxBarManager1Bar6"), QStringLiteral("人员通讯管理"));
+    large(g, "S_DownFP", "下载指纹");
+    large(g, "S_UpFP", "上传人员及指纹");
+    large(g, "S_DelU2", "从设备删除人员");
+    g = r.addGroup(tab3, QStringLiteral("dxBarManager1Bar7"), QStringLiteral("人员查询"));
+    QLineEdit* uid = r.addEdit(g, QStringLiteral("E_Uid"), QStringLiteral("人员编号"), 100);
+    uid->setMaxLength(8);
+    uid->setValidator(digitsOnly(uid));
+    r.addEdit(g, QStringLiteral("E_Uname"), QStringLiteral("人员姓名"), 100);
+    QLineEdit* umachine =
+        r.addEdit(g, QStringLiteral("E_Umachine"), QStringLiteral("所在机器"), 100);
+    umachine->setMaxLength(10);
+    umachine->setValidator(digitsOnly(umachine));
+    large(g, "S_SearchU", "查询人员");
+
+    // Tab 4: records.
+    QWidget* tab4 = r.addTab(QStringLiteral("dxRibbon1Tab4"), QStringLiteral("记录管理"));
+    g = r.addGroup(tab4, QStringLiteral("dxBarManager1Bar8"), QStringLiteral("记录查询"));
+    r.addDate(g, QStringLiteral("E_From"), QStringLiteral("开始日期"))
+        ->setDate(QDate::currentDate());
+    r.addDate(g, QStringLiteral("E_To"), QStringLiteral("结束日期"))->setDate(QDate::currentDate());
+    large(g, "S_Search", "查询记录");
+    g = r.addGroup(tab4, QStringLiteral("dxBarManager1Bar9"), QStringLiteral("导出记录"));
+    r.addDropDown(g, QStringLiteral("E_Format"), QStringLiteral("导出格式"),
+                  {QStringLiteral("文本文件(*.txt)"), QStringLiteral("CSV 文件(*.csv)"),
+                   QStringLiteral("Excel 文件(*.xls)")},
+                  false, 130);
+    RibbonCheckList* fields = r.addCheckList(
+        g, QStringLiteral("E_Field"), QStringLiteral("导出字段"),
+        {QStringLiteral("编号"), QStringLiteral("姓名"), QStringLiteral("日期/时间"),
+         QStringLiteral("机器号"), QStringLiteral("机器名称"), QStringLiteral("状态"),
+         QStringLiteral("状态名称"), QStringLiteral("部门"), QStringLiteral("职务")},
+        130);
+    fields->setCheckedBits(45);
+    QComboBox* dtFormat =
+        r.addDropDown(g, QStringLiteral("E_DTFormat"), QStringLiteral("日期格式"),
+                      {QStringLiteral("yyyy-mm-dd hh:mm:ss"), QStringLiteral("yyyy-m-d hh:mm:ss"),
+                       QStringLiteral("yy-mm-dd hh:mm:ss"), QStringLiteral("yyyymmddhhmmss")},
+                      true, 170);
+    dtFormat->setCurrentIndex(0);
+    QLineEdit* ulength =
+        r.addEdit(g, QStringLiteral("E_ULength"), QStringLiteral("人员编号位数"), 50);
+    ulength->setMaxLength(2);
+    ulength->setValidator(digitsOnly(ulength));
+    ulength->setText(QStringLiteral("6"));
+    QComboBox* space = r.addDropDown(g, QStringLiteral("E_Space"), QStringLiteral("间隔符号"),
+                                     {QStringLiteral(","), QStringLiteral(";"), QStringLiteral("_"),
+                                      QStringLiteral("/"), QStringLiteral("-"),
+                                      QStringLiteral("Tab"), QStringLiteral("Space")},
+                                     false, 70);
+    space->setCurrentIndex(5);
+    QLineEdit* slength =
+        r.addEdit(g, QStringLiteral("E_SLength"), QStringLiteral("间隔符号位数"), 50);
+    slength->setMaxLength(1);
+    slength->setValidator(digitsOnly(slength));
+    slength->setText(QStringLiteral("1"));
+    large(g, "S_Export", "导出记录");
+
+    r.setCurrentTab(0);
+    connect(m_ribbon, &Ribbon::tabChanged, this, &TFrmMain::dxRibbon1TabChanged);
+}
+
+void TFrmMain::buildTerminalPanel() {
+    m_panel4 = new QWidget(this);
+    m_panel4->setObjectName(QStringLiteral("Panel4"));
+    auto* row = new QHBoxLayout(m_panel4);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+
+    // The terminal groups, fixed at design time.
+    m_groupModel = new QStandardItemModel(this);
+    auto* root = new QStandardItem(QStringLiteral("所有组"));
+    for (int i = 1; i <= 5; ++i)
+        root->appendRow(new QStandardItem(QStringLiteral("第%1组").arg(i)));
+    for (int r = 0; r <= root->rowCount(); ++r) {
+        QStandardItem* it = r == 0 ? root : root->child(r - 1);
+        it->setEditable(false);
+    }
+    m_groupModel->appendRow(root);
+    m_groupTree = new QTreeView(m_panel4);
+    m_groupTree->setObjectName(QStringLiteral("cxTreeView2"));
+    m_groupTree->setModel(m_groupModel);
+    m_groupTree->setHeaderHidden(true);
+    m_groupTree->setFixedWidth(130);
+    row->addWidget(m_groupTree);
+
+    m_terminalView = new QListView(m_panel4);
+    m_terminalView->setObjectName(QStringLiteral("cxListView1"));
+    auto* icons = new TerminalIconModel(this);
+    icons->setSourceModel(m_terminals);
+    m_terminalView->setModel(icons);
+    m_terminalView->setModelColumn(0);
+    m_terminalView->setViewMode(QListView::IconMode);
+    m_terminalView->setIconSize(QSize(32, 32));
+    m_terminalView->setGridSize(QSize(120, 64));
+    m_terminalView->setMovement(QListView::Static);
+    m_terminalView->setResizeMode(QListView::Adjust);
+    m_terminalView->setWordWrap(true);
+    m_terminalView->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_terminalView->setContextMenuPolicy(Qt::CustomContextMenu);
+    row->addWidget(m_terminalView, 1);
+
+    // Kept for the record test tools; never shown.
+    auto* b1 = new QPushButton(QStringLiteral("测试记录"), m_panel4);
+    b1->setObjectName(QStringLiteral("Button1"));
+    b1->setVisible(false);
+    auto* b2 = new QPushButton(QStringLiteral("恢复记录"), m_panel4);
+    b2->setObjectName(QStringLiteral("Button2"));
+    b2->setVisible(false);
+}
+
+void TFrmMain::buildWorkPanel() {
+    m_panel1 = new QStackedWidget(this);
+    m_panel1->setObjectName(QStringLiteral("Panel1"));
+
+    m_info = new QPlainTextEdit(m_panel1);
+    m_info->setObjectName(QStringLiteral("cx_info"));
+    m_info->setReadOnly(true);
+    m_panel1->addWidget(m_info);
+
+    m_liveGrid = new QTableView(m_panel1);
+    m_liveGrid->setObjectName(QStringLiteral("cxGrid1"));
+    m_panel1->addWidget(m_liveGrid);
+
+    m_panel2 = new QWidget(m_panel1);
+    m_panel2->setObjectName(QStringLiteral("Panel2"));
+    auto* row = new QHBoxLayout(m_panel2);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* split2 = new QSplitter(Qt::Horizontal, m_panel2);
+    split2->setObjectName(QStringLiteral("cxSplitter2"));
+    split2->setChildrenCollapsible(false);
+    m_deptTree = new QTreeView(split2);
+    m_deptTree->setObjectName(QStringLiteral("cxTreeView1"));
+    m_deptTree->setHeaderHidden(true);
+    m_employeeGrid = new QTableView(split2);
+    m_employeeGrid->setObjectName(QStringLiteral("cxGrid2"));
+    split2->addWidget(m_deptTree);
+    split2->addWidget(m_employeeGrid);
+    split2->setStretchFactor(1, 1);
+    split2->setSizes({180, 800});
+    row->addWidget(split2);
+    m_panel1->addWidget(m_panel2);
+
+    m_recordGrid = new QTableView(m_panel1);
+    m_recordGrid->setObjectName(QStringLiteral("cxGrid3"));
+    m_panel1->addWidget(m_recordGrid);
+
+    for (QTableView* v : {m_liveGrid, m_employeeGrid, m_recordGrid}) {
+        v->setSelectionBehavior(QAbstractItemView::SelectRows);
+        v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        v->verticalHeader()->setDefaultSectionSize(22);
+    }
+}
+
+void TFrmMain::buildStatusBar() {
+    auto* sb = new QStatusBar(this);
+    sb->setObjectName(QStringLiteral("SB_"));
+    sb->setSizeGripEnabled(false);
+    setStatusBar(sb);
+    m_statusText = new QLabel(sb);
+    m_statusText->setObjectName(QStringLiteral("SB_Panel0"));
+    sb->addWidget(m_statusText, 1);
+    m_statusSecond = new QLabel(sb);
+    m_statusSecond->setObjectName(QStringLiteral("SB_Panel1"));
+    m_statusSecond->setMinimumWidth(200);
+    sb->addWidget(m_statusSecond);
+
+    auto* box = new QWidget(sb);
+    box->setObjectName(QStringLiteral("SB_Panel2"));
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    m_progress = new QProgressBar(box);
+    m_progress->setObjectName(QStringLiteral("PB_"));
+    m_progress->setRange(0, 0);
+    m_progress->setValue(0);
+    m_progress->setMaximum(100);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedSize(260, 16);
+    row->addWidget(m_progress);
+    m_panel3 = new QWidget(box);
+    m_panel3->setObjectName(QStringLiteral("Panel3"));
+    m_panel3->setAttribute(Qt::WA_StyledBackground);
+    auto* p3 = new QHBoxLayout(m_panel3);
+    p3->setContentsMargins(2, 1, 2, 1);
+    m_stop = new QPushButton(icon(QStringLiteral("SP_Stop")), QStringLiteral("停止"), m_panel3);
+    m_stop->setObjectName(QStringLiteral("SP_Stop"));
+    m_stop->setFlat(true);
+    m_stop->setIconSize(QSize(16, 16));
+    // Nothing runs yet, so there is nothing to stop.
+    m_stop->setEnabled(false);
+    connect(m_stop, &QPushButton::clicked, this, &TFrmMain::SP_StopClick);
+    p3->addWidget(m_stop);
+    row->addWidget(m_panel3);
+    sb->addPermanentWidget(box);
+}
+
+void TFrmMain::buildTerminalMenu() {
+    m_terminalMenu = new QMenu(m_terminalView);
+    m_terminalMenu->setObjectName(QStringLiteral("dxPopupMenu1"));
+    auto add = [&](const char* name, const char* caption) {
+        const QString n = QString::fromLatin1(name);
+        QAction* a = m_terminalMenu->addAction(icon(n), QString::fromUtf8(caption));
+        a->setObjectName(n);
+        return a;
+    };
+    connect(add("S_All", "全选"), &QAction::triggered, this, &TFrmMain::S_AllClick);
+    connect(add("S_Other", "反选"), &QAction::triggered, this, &TFrmMain::S_OtherClick);
+    m_terminalMenu->addSeparator();
+    m_alignTop = add("S_UP", "向上对齐");
+    m_alignLeft = add("S_Left", "向左对齐");
+    auto* align = new QActionGroup(this);
+    for (QAction* a : {m_alignTop, m_alignLeft}) {
+        a->setCheckable(true);
+        align->addAction(a);
+    }
+    m_alignTop->setChecked(true);
+    connect(m_alignTop, &QAction::triggered, this, &TFrmMain::S_UPClick);
+    connect(m_alignLeft, &QAction::triggered, this, &TFrmMain::S_LeftClick);
+    m_terminalMenu->addSeparator();
+    add("S_Setlan", "设置网络参数");
+    add("S_UnitInfo", "终端信息");
+    add("S_OpenDoor", "软件开门");
+    add("S_Message", "消息管理");
+    add("S_ClearMG", "清除管理员");
+    connect(m_terminalView, &QListView::customContextMenuRequested, this, [this](QPoint p) {
+        dxPopupMenu1Popup();
+        m_terminalMenu->popup(m_terminalView->viewport()->mapToGlobal(p));
+    });
+}
+
+// The single-terminal entries need a selected terminal.
+void TFrmMain::dxPopupMenu1Popup() {
+    const bool selected = m_terminalView->selectionModel()->hasSelection();
+    for (const char* name : {"S_Setlan", "S_UnitInfo", "S_OpenDoor", "S_Message", "S_ClearMG"})
+        if (auto* a = m_terminalMenu->findChild<QAction*>(QString::fromLatin1(name)))
+            a->setEnabled(selected);
+}
+
+// ---- start-up ------------------------------------------------------------------------------
+
+void TFrmMain::FormCreate() {
+    // 1. Dates and times: every widget that shows one uses an explicit "yyyy-MM-dd" /
+    //    "HH:mm:ss" pattern, so nothing depends on the system locale.
+    // 2. The program folder.
+    m_appDir = store::appDir();
+    m_worker->setAppDir(m_appDir);
+    // 3. The four views share the work panel; the first tab's view is in front.
+    bringToFront(View::Info);
+    // 4. The language list.
+    FillLanguageList();
+    // 5. Settings, scheme, window size, language.
+    ReadSettings();
+    // 6. The Template and Log folders.
+    if (!EnsureFolders())
+        return;
+    // 7. Login when an administrator password is set.
+    if (!m_state.adminPassword.isEmpty() && !ShowLogin()) {
+        m_endRequested = true;
+        return;
+    }
+    // 8. The database; without it only the database dialog is of use.
+    if (!OpenDatabase()) {
+        m_prompter->information(
+            store::ReadLangText(QStringLiteral("Resource"), QStringLiteral("LinkDBError"),
+                                QStringLiteral("数据库连接失败，请重新配置数据库！")));
+        return;
+    }
+    // 9. Nothing runs yet.
+    m_stop->setEnabled(false);
+    // 10. - 13.
+    UpgradeSchema();
+    FillTerminalList();
+    LoadStatusRows();
+    ComputeNextDownload();
+    // 14.
+    m_groupTree->expandAll();
+    // 15.
+    OpenMachineQuery();
+    // 16. The TCP read timeout travels with the settings every job receives.
+    m_worker->setSettings(m_state.settings);
+    // 17. - 18.
+    ClearPendingAnnouncement();
+    if (m_state.settings.enableTTS)
+        StartVoiceThread();
+    m_startupComplete = true;
+}
+
+void TFrmMain::FillLanguageList() {
+    const QSignalBlocker block(m_language);
+    m_language->clear();
+    m_language->addItems(store::ListLanguages());
+    m_language->setCurrentIndex(-1);
+}
+
+QSize TFrmMain::screenSize() const {
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    return s ? s->geometry().size() : QSize(kDesignWidth, kDesignHeight + 30);
+}
+
+void TFrmMain::ReadSettings() {
+    const QSize screen = screenSize();
+    store::SettingsFile file(m_appDir);
+    m_state.settings = file.read(screen.width(), screen.height());
+    const store::Settings& s = m_state.settings;
+
+    // 1. Colour scheme (an unknown name is Blue).
+    setScheme(schemeFromName(s.style));
+
+    // 3. Window size, kept on the screen, at the top left corner.
+    int w = s.formWidth > 0 ? s.formWidth : screen.width();
+    int h = s.formHeight > 0 ? s.formHeight : screen.height() - 30;
+    w = qMin(w, screen.width());
+    h = qMin(h, screen.height() - 30);
+    resize(w, h);
+    move(0, 0);
+
+    // 4. Language.
+    SelectStartupLanguage();
+
+    // 5. The administrator password.
+    m_state.adminPassword = DecodeAdminPassword(s.adminPwdScrambled);
+
+    m_worker->setSettings(m_state.settings);
+}
+
+void TFrmMain::SelectStartupLanguage() {
+    QStringList names;
+    for (int i = 0; i < m_language->count(); ++i)
+        names << m_language->itemText(i);
+    const int index = store::startupLanguageIndex(names, m_state.settings.language);
+    if (index < 0) {
+        const store::MainCaptions c = store::applyBuiltInLanguage();
+        setWindowTitle(c.windowCaption);
+        setApplicationTitle(c.applicationTitle);
+        setFont(uiFont(store::fontSet()));
+        return;
+    }
+    m_language->setCurrentIndex(index); // runs C_LanguageChange
+}
+
+void TFrmMain::C_LanguageChange() {
+    if (m_language->currentIndex() < 0)
+        return;
+    const store::LanguageSwitch sw = store::switchLanguage(m_language->currentText());
+    if (!sw.ok) {
+        m_prompter->information(sw.error);
+        return;
+    }
+    setFont(uiFont(sw.font));
+    ApplyLanguageToComponents();
+    applyWindowCaptions();
+}
+
+void TFrmMain::applyWindowCaptions() {
+    const store::MainCaptions c = store::readMainCaptions();
+    setWindowTitle(c.windowCaption);
+    setApplicationTitle(c.applicationTitle);
+    store::readMessageCaptions();
+}
+
+bool TFrmMain::EnsureFolders() {
+    QDir dir(m_appDir);
+    for (const QString& name : {QStringLiteral("Template"), QStringLiteral("Log")}) {
+        if (dir.exists(name))
+            continue;
+        if (!dir.mkpath(name)) {
+            m_prompter->information(
+                QStringLiteral("I/O error: %1").arg(QDir::toNativeSeparators(dir.filePath(name))));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TFrmMain::OpenDatabase() {
+    m_db = QSqlDatabase();
+    store::Database::close(kMainConnection);
+    const store::OpenResult r =
+        store::Database::open(m_state.settings.dbConnection, kMainConnection);
+    if (!r.ok())
+        return false;
+    m_db = r.db;
+    return true;
+}
+
+void TFrmMain::UpgradeSchema() {
+    store::upgradeSchema(m_db);
+}
+
+void TFrmMain::LoadStatusRows() {
+    store::EnsureStatusRows(m_db);
+}
+
+// ---- steps filled in by later features -----------------------------------------------------
+
+// Password scrambling (operator login). Until it exists no password is known, so start-up
+// never asks for one.
+QString TFrmMain::DecodeAdminPassword(const QString&) {
+    return {};
+}
+
+// The login dialog; false when the operator gives up or the password is refused.
+bool TFrmMain::ShowLogin() {
+    return true;
+}
+
+// The terminal register into the list (terminal registry).
+void TFrmMain::FillTerminalList() {}
+
+// The schedule of record downloads (scheduled download).
+void TFrmMain::ComputeNextDownload() {}
+
+// The terminal query of the data module (terminal registry).
+void TFrmMain::OpenMachineQuery() {}
+
+// The pending announcement slot and the speech thread (live monitoring).
+void TFrmMain::ClearPendingAnnouncement() {}
+void TFrmMain::StartVoiceThread() {}
+void TFrmMain::StopVoiceThread() {}
+
+// Stops live monitoring as its stop button does (live monitoring).
+void TFrmMain::StopMonitoring() {}
+
+// What a change of tab does to monitoring: leaving the live tab stops it, coming back
+// re-arms the poll timer (live monitoring).
+void TFrmMain::MonitoringOnTabChanged(int) {}
+
+// The record query stays open only on the records tab (record query).
+void TFrmMain::CloseRecordQuery() {}
+
+// Shown: the live record table, the department tree with its employees, the status query.
+void TFrmMain::OpenLiveRecords() {}
+void TFrmMain::BuildDepartmentTree() {}
+void TFrmMain::ReopenRecStatusQuery() {}
+
+// The texts of the language file for every named component (language switch).
+void TFrmMain::ApplyLanguageToComponents() {}
+
+// ---- shown ---------------------------------------------------------------------------------
+
+void TFrmMain::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TFrmMain::FormShow() {
+    OpenLiveRecords();
+    BuildDepartmentTree();
+    ReopenRecStatusQuery();
+    HideByDeviceType();
+}
+
+TFrmMain::DeviceTypeHiding TFrmMain::hiddenByDeviceType(int deviceType) {
+    const QString card = QStringLiteral("cxGrid2DBTableView1Column2");
+    switch (deviceType) {
+    case 1:
+        return {{QStringLiteral("S_SetGroup"), QStringLiteral("S_Message")}, {card}};
+    case 3:
+        return {{QStringLiteral("S_DownFP")},
+                {QStringLiteral("cxGrid2DBTableView1Column12"),
+                 QStringLiteral("cxGrid2DBTableView1Column13")}};
+    case 4:
+        return {{QStringLiteral("S_SetGroup"), QStringLiteral("S_Message")}, {}};
+    case 5:
+        return {{}, {card}};
+    default:
+        return {};
+    }
+}
+
+void TFrmMain::HideByDeviceType() {
+    const DeviceTypeHiding h = hiddenByDeviceType(m_state.settings.deviceType1);
+    for (const QString& name : h.items)
+        hideObject(findChild<QObject*>(name));
+    m_hiddenEmployeeColumns = h.employeeColumns;
+}
+
+// ---- views, scheme, status -----------------------------------------------------------------
+
+void TFrmMain::bringToFront(View v) {
+    switch (v) {
+    case View::Info:
+        m_panel1->setCurrentWidget(m_info);
+        break;
+    case View::Live:
+        m_panel1->setCurrentWidget(m_liveGrid);
+        break;
+    case View::Employees:
+        m_panel1->setCurrentWidget(m_panel2);
+        break;
+    case View::Records:
+        m_panel1->setCurrentWidget(m_recordGrid);
+        break;
+    }
+}
+
+TFrmMain::View TFrmMain::frontView() const {
+    QWidget* w = m_panel1->currentWidget();
+    if (w == m_liveGrid)
+        return View::Live;
+    if (w == m_panel2)
+        return View::Employees;
+    if (w == m_recordGrid)
+        return View::Records;
+    return View::Info;
+}
+
+void TFrmMain::dxRibbon1TabChanged(int index) {
+    static constexpr View views[] = {View::Info, View::Live, View::Employees, View::Records};
+    if (index < 0 || index >= 4)
+        return;
+    bringToFront(views[index]);
+    if (index != 3)
+        CloseRecordQuery();
+    MonitoringOnTabChanged(index);
+}
+
+void TFrmMain::setScheme(Scheme s) {
+    m_scheme = s;
+    m_ribbon->setScheme(s);
+    statusBar()->setStyleSheet(statusBarStyleSheet(s));
+    m_schemeButtons[int(s)]->setChecked(true);
+    // Style sheets re-lay the widgets themselves; only the stop caption colour is kept in the
+    // palette too, for styles that ignore the sheet.
+    QPalette p = m_stop->palette();
+    p.setColor(QPalette::ButtonText, ribbonTextColor(s));
+    m_stop->setPalette(p);
+}
+
+void TFrmMain::S_blueClick() {
+    setScheme(Scheme::Blue);
+}
+void TFrmMain::S_BlackClick() {
+    setScheme(Scheme::Black);
+}
+void TFrmMain::S_SilverClick() {
+    setScheme(Scheme::Silver);
+}
+
+void TFrmMain::appendInfoLine(const QString& text) {
+    m_info->appendPlainText(ops::stampedLine(text));
+}
+
+void TFrmMain::setStatusText(const QString& text) {
+    m_statusText->setText(text);
+}
+
+bool TFrmMain::monitoringOn() const {
+    return m_end->isEnabled();
+}
+
+// ---- terminal panel ------------------------------------------------------------------------
+
+void TFrmMain::alignTerminalPanel(bool top) {
+    const Qt::Orientation o = top ? Qt::Vertical : Qt::Horizontal;
+    if (m_splitter1->orientation() != o) {
+        m_splitter1->setOrientation(o);
+        const int total = top ? m_splitter1->height() : m_splitter1->width();
+        const int first = top ? kTerminalPanelHeight : 300;
+        m_splitter1->setSizes({first, qMax(total - first, 100)});
+    }
+    (top ? m_alignTop : m_alignLeft)->setChecked(true);
+}
+
+bool TFrmMain::terminalPanelAlignedTop() const {
+    return m_splitter1->orientation() == Qt::Vertical;
+}
+
+void TFrmMain::S_AllClick() {
+    m_terminals->setAllChecked();
+}
+void TFrmMain::S_OtherClick() {
+    m_terminals->invertChecks();
+}
+void TFrmMain::S_UPClick() {
+    alignTerminalPanel(true);
+}
+void TFrmMain::S_LeftClick() {
+    alignTerminalPanel(false);
+}
+
+// ---- dialogs and commands ------------------------------------------------------------------
+
+void TFrmMain::S_BaseSetClick() {
+    TFrmBaseSet dlg(m_state, *m_prompter, this);
+    dlg.setVoiceHooks([this] { StartVoiceThread(); }, [this] { StopVoiceThread(); });
+    dlg.exec();
+    m_worker->setSettings(m_state.settings);
+}
+
+void TFrmMain::S_ExitClick() {
+    close();
+}
+
+void TFrmMain::SP_StopClick() {
+    if (!m_worker->running())
+        return;
+    if (!m_prompter->confirm(store::ReadLangText(QStringLiteral("Message"),
+                                                 QStringLiteral("Msg109"),
+                                                 QStringLiteral("确定要结束当前的操作吗？")),
+                             ops::DefaultButton::Ok))
+        return;
+    m_worker->requestStop();
+    m_stop->setEnabled(false);
+}
+
+// ---- closing -------------------------------------------------------------------------------
+
+void TFrmMain::closeEvent(QCloseEvent* e) {
+    if (m_endRequested || FormClose())
+        e->accept();
+    else
+        e->ignore();
+}
+
+bool TFrmMain::FormClose() {
+    if (!m_prompter->confirm(store::ReadLangText(QStringLiteral("Resource"),
+                                                 QStringLiteral("ExitSystem"),
+                                                 QStringLiteral("确定要退出通讯软件吗？")),
+                             ops::DefaultButton::Ok))
+        return false;
+    if (monitoringOn())
+        StopMonitoring();
+    WriteCloseState();
+    if (m_state.settings.enableTTS)
+        StopVoiceThread();
+    // A job still running is told to stop; the worker waits for it when it is destroyed.
+    m_worker->requestStop();
+    return true;
+}
+
+void TFrmMain::WriteCloseState() {
+    store::SettingsFile::CloseState c;
+    c.language = m_language->currentText();
+    c.formWidth = width();
+    c.formHeight = height();
+    c.style = schemeName(m_scheme);
+    c.listAlignedTop = terminalPanelAlignedTop();
+    c.viewLength = c.listAlignedTop ? m_terminalView->height() : m_terminalView->width();
+    store::SettingsFile(m_appDir).writeCloseState(c);
+}
+
+} // namespace mirelo::ui

@@ -1,0 +1,198 @@
+#pragma once
+#include "ui/app_state.h"
+#include "ui/color_scheme.h"
+
+#include <QMainWindow>
+#include <QSqlDatabase>
+#include <QStringList>
+#include <memory>
+
+class QAbstractButton;
+class QAction;
+class QComboBox;
+class QLabel;
+class QListView;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+class QStackedWidget;
+class QStandardItemModel;
+class QTableView;
+class QToolButton;
+class QTreeView;
+class QWidget;
+
+namespace mirelo::ops {
+class OperationWorker;
+class Prompter;
+class TerminalList;
+} // namespace mirelo::ops
+
+namespace mirelo::ui {
+
+class Ribbon;
+
+// The main window. Creating it runs the start-up steps (FormCreate), showing it the first time
+// runs FormShow, closing it asks for confirmation and writes the window state (FormClose).
+class TFrmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    // `prompter`: where message boxes go; null for real message boxes. Not owned.
+    explicit TFrmMain(ops::Prompter* prompter = nullptr, QWidget* parent = nullptr);
+    ~TFrmMain() override;
+
+    static constexpr int kDesignWidth = 1024;
+    static constexpr int kDesignHeight = 754;
+    static constexpr int kTerminalPanelHeight = 125;
+
+    AppState& state() { return m_state; }
+    const AppState& state() const { return m_state; }
+    ops::Prompter& prompter() { return *m_prompter; }
+    ops::OperationWorker& worker() { return *m_worker; }
+    ops::TerminalList& terminalList() { return *m_terminals; }
+    Ribbon* ribbon() const { return m_ribbon; }
+    QSqlDatabase database() const { return m_db; }
+
+    // The four views of the work panel, in the order of the ribbon tabs.
+    enum class View { Info, Live, Employees, Records };
+    void bringToFront(View v);
+    View frontView() const;
+
+    // Colour scheme of the ribbon and status bar, with the stop panel's colour.
+    void setScheme(Scheme s);
+    Scheme scheme() const { return m_scheme; }
+
+    // The information pane and the status bar text.
+    void appendInfoLine(const QString& text); // stamps "[yyyy-mm-dd hh:mm:ss]" in front
+    void setStatusText(const QString& text);
+
+    // The terminal panel docked at the top (and resized in height) or at the left.
+    void alignTerminalPanel(bool top);
+    bool terminalPanelAlignedTop() const;
+
+    // Live monitoring runs exactly while its stop button S_End is enabled.
+    bool monitoringOn() const;
+
+    // What DeviceType1 hides: ribbon or menu items, and employee grid columns.
+    struct DeviceTypeHiding {
+        QStringList items;
+        QStringList employeeColumns;
+    };
+    static DeviceTypeHiding hiddenByDeviceType(int deviceType);
+    // The employee grid columns to keep hidden (the grid applies them when it is built).
+    const QStringList& hiddenEmployeeColumns() const { return m_hiddenEmployeeColumns; }
+
+    // Start-up stopped before its end (settings folder or database failed); the window is open.
+    bool startupComplete() const { return m_startupComplete; }
+    // The login was refused: the program ends before its message loop, writing nothing.
+    bool endRequested() const { return m_endRequested; }
+
+public slots:
+    void S_blueClick();
+    void S_BlackClick();
+    void S_SilverClick();
+    void S_BaseSetClick();
+    void S_ExitClick();
+    void SP_StopClick();
+    void C_LanguageChange();
+    void dxRibbon1TabChanged(int index);
+    void S_AllClick();
+    void S_OtherClick();
+    void S_UPClick();
+    void S_LeftClick();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    // Layout.
+    void buildUi();
+    void buildRibbon();
+    void buildTerminalPanel();
+    void buildWorkPanel();
+    void buildStatusBar();
+    void buildTerminalMenu();
+
+    // Start-up (FormCreate) and its steps.
+    void FormCreate();
+    void FillLanguageList();
+    void ReadSettings();
+    void SelectStartupLanguage();
+    bool EnsureFolders();
+    bool OpenDatabase();
+    void FormShow();
+    void HideByDeviceType();
+    // FormClose: true when the window may close.
+    bool FormClose();
+    void WriteCloseState();
+
+    // Steps that later features fill in; each is called at its place in the sequence.
+    QString DecodeAdminPassword(const QString& scrambled);
+    bool ShowLogin();
+    void UpgradeSchema();
+    void FillTerminalList();
+    void LoadStatusRows();
+    void ComputeNextDownload();
+    void OpenMachineQuery();
+    void ClearPendingAnnouncement();
+    void StartVoiceThread();
+    void StopVoiceThread();
+    void StopMonitoring();
+    void MonitoringOnTabChanged(int tab);
+    void CloseRecordQuery();
+    void OpenLiveRecords();
+    void BuildDepartmentTree();
+    void ReopenRecStatusQuery();
+    void ApplyLanguageToComponents();
+
+    void applyWindowCaptions();
+    void dxPopupMenu1Popup();
+    QSize screenSize() const;
+
+    AppState m_state;
+    QString m_appDir;
+    std::unique_ptr<ops::Prompter> m_ownPrompter;
+    ops::Prompter* m_prompter = nullptr;
+    ops::OperationWorker* m_worker = nullptr;
+    ops::TerminalList* m_terminals = nullptr;
+    QSqlDatabase m_db;
+    Scheme m_scheme = Scheme::Blue;
+    bool m_startupComplete = false;
+    bool m_endRequested = false;
+    bool m_shown = false;
+    QStringList m_hiddenEmployeeColumns;
+
+    Ribbon* m_ribbon = nullptr;
+    QToolButton* m_schemeButtons[3] = {};
+    QComboBox* m_language = nullptr;
+    QToolButton* m_start = nullptr;
+    QToolButton* m_end = nullptr;
+
+    QSplitter* m_splitter1 = nullptr;
+    QWidget* m_panel4 = nullptr;
+    QTreeView* m_groupTree = nullptr;
+    QStandardItemModel* m_groupModel = nullptr;
+    QListView* m_terminalView = nullptr;
+    QMenu* m_terminalMenu = nullptr;
+    QAction* m_alignTop = nullptr;
+    QAction* m_alignLeft = nullptr;
+
+    QStackedWidget* m_panel1 = nullptr;
+    QPlainTextEdit* m_info = nullptr;
+    QTableView* m_liveGrid = nullptr;
+    QWidget* m_panel2 = nullptr;
+    QTreeView* m_deptTree = nullptr;
+    QTableView* m_employeeGrid = nullptr;
+    QTableView* m_recordGrid = nullptr;
+
+    QLabel* m_statusText = nullptr;
+    QLabel* m_statusSecond = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QWidget* m_panel3 = nullptr;
+    QPushButton* m_stop = nullptr;
+};
+
+} // namespace mirelo::ui

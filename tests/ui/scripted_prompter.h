@@ -1,0 +1,32 @@
+#pragma once
+#include "ops/prompter.h"
+
+#include <QStringList>
+#include <deque>
+
+namespace mirelo::testing {
+
+// Answers confirmations from a script (OK when the script runs out) and records every box.
+class ScriptedPrompter : public ops::Prompter {
+public:
+    struct Confirmation {
+        QString text;
+        ops::DefaultButton defaultButton;
+    };
+
+    void information(const QString& text) override { informations << text; }
+    bool confirm(const QString& text, ops::DefaultButton defaultButton) override {
+        confirmations.push_back({text, defaultButton});
+        if (answers.empty())
+            return true;
+        const bool a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+
+    std::deque<bool> answers;
+    QStringList informations;
+    std::vector<Confirmation> confirmations;
+};
+
+} // namespace mirelo::testing
