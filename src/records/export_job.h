@@ -65,6 +65,23 @@ private:
     qint64 m_steps = 0;
 };
 
+// Forwards to two functions: how the window's worker and the CLI plug in their own progress
+// bar and running flag without this library knowing their types.
+class CallbackExportProgress : public ExportProgress {
+public:
+    CallbackExportProgress(std::function<void()> advance, std::function<bool()> running)
+        : m_advance(std::move(advance)), m_running(std::move(running)) {}
+    void advance() override {
+        if (m_advance)
+            m_advance();
+    }
+    bool running() const override { return !m_running || m_running(); }
+
+private:
+    std::function<void()> m_advance;
+    std::function<bool()> m_running;
+};
+
 struct ExportResult {
     qint64 rowsWritten = 0; // records, the header not counted
     bool stopped = false;   // the running flag was cleared before the last record
