@@ -1,5 +1,6 @@
 // The desktop console: one running copy per user, then the main window.
 #include "store/app_dir.h"
+#include "store/data_module.h"
 #include "store/language.h"
 #include "ui/app_state.h"
 #include "ui/main_window.h"
@@ -21,7 +22,9 @@ int main(int argc, char** argv) {
 
     mirelo::store::setAppDir(mirelo::store::resolveAppDir());
 
-    mirelo::ui::TFrmMain window;
+    // The data module lives for the whole run, the window on top of it.
+    mirelo::store::DataModule tdm;
+    mirelo::ui::TFrmMain window(nullptr, &tdm);
     // A refused login ends the program before it starts taking input, writing nothing.
     if (window.endRequested())
         return 0;

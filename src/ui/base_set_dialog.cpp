@@ -5,6 +5,7 @@
 #include "store/lang_text.h"
 #include "store/settings_file.h"
 #include "ui/app_state.h"
+#include "ui/lang_apply.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -92,6 +93,7 @@ void TFrmBaseSet::showEvent(QShowEvent* e) {
 }
 
 void TFrmBaseSet::FormShow() {
+    ApplyLangToForm(this);
     const store::Settings& s = m_state.settings;
     m_comOut->setText(QString::number(s.comRespTimeout));
     m_netOut->setText(QString::number(s.netRespTimeout));

@@ -4,6 +4,7 @@
 #include "ops/operation_worker.h"
 #include "ops/terminal_list.h"
 #include "store/app_dir.h"
+#include "store/data_module.h"
 #include "store/database.h"
 #include "store/lang_text.h"
 #include "store/language.h"
@@ -11,7 +12,9 @@
 #include "store/settings_file.h"
 #include "store/status_cache.h"
 #include "ui/base_set_dialog.h"
+#include "ui/db_connection_dialog.h"
 #include "ui/gui_prompter.h"
+#include "ui/lang_apply.h"
 #include "ui/ribbon.h"
 
 #include <QAction>
@@ -46,8 +49,6 @@
 namespace mirelo::ui {
 
 namespace {
-
-const QString kMainConnection = QStringLiteral("TDM");
 
 QIcon icon(const QString& name) {
     return QIcon(QStringLiteral(":/icons/%1.svg").arg(name));
@@ -84,7 +85,8 @@ void hideObject(QObject* o) {
 
 } // namespace
 
-TFrmMain::TFrmMain(ops::Prompter* prompter, QWidget* parent) : QMainWindow(parent) {
+TFrmMain::TFrmMain(ops::Prompter* prompter, store::DataModule* dm, QWidget* parent)
+    : QMainWindow(parent) {
     setObjectName(QStringLiteral("TFrmMain"));
     initUiResources();
     if (!prompter) {
@@ -92,6 +94,11 @@ TFrmMain::TFrmMain(ops::Prompter* prompter, QWidget* parent) : QMainWindow(paren
         prompter = m_ownPrompter.get();
     }
     m_prompter = prompter;
+    if (!dm) {
+        m_ownDm = std::make_unique<store::DataModule>();
+        dm = m_ownDm.get();
+    }
+    m_dm = dm;
     m_worker = new ops::OperationWorker(this);
     m_terminals = new ops::TerminalList(this);
     buildUi();
@@ -102,8 +109,6 @@ TFrmMain::~TFrmMain() {
     // The worker's thread ends before the window's widgets go away.
     delete m_worker;
     m_worker = nullptr;
-    m_db = QSqlDatabase();
-    store::Database::close(kMainConnection);
 }
 
 // ---- layout --------------------------------------------------------------------------------
@@ -174,7 +179,7 @@ void TFrmMain::buildRibbon() {
     menu("S_AutoDown", "定时下载记录");
     r.addMenuSeparator();
     menu("S_OP", "设置管理密码");
-    menu("S_DB", "设置数据库连接");
+    connect(menu("S_DB", "设置数据库连接"), &QAction::triggered, this, &TFrmMain::S_DBClick);
     r.addMenuSeparator();
     connect(menu("S_Exit", "退出系统"), &QAction::triggered, this, &TFrmMain::S_ExitClick);
 
@@ -564,10 +569,7 @@ void TFrmMain::SelectStartupLanguage() {
         names << m_language->itemText(i);
     const int index = store::startupLanguageIndex(names, m_state.settings.language);
     if (index < 0) {
-        const store::MainCaptions c = store::applyBuiltInLanguage();
-        setWindowTitle(c.windowCaption);
-        setApplicationTitle(c.applicationTitle);
-        setFont(uiFont(store::fontSet()));
+        ApplyBuiltInLanguage(this);
         return;
     }
     m_language->setCurrentIndex(index); // runs C_LanguageChange
@@ -576,21 +578,9 @@ void TFrmMain::SelectStartupLanguage() {
 void TFrmMain::C_LanguageChange() {
     if (m_language->currentIndex() < 0)
         return;
-    const store::LanguageSwitch sw = store::switchLanguage(m_language->currentText());
-    if (!sw.ok) {
-        m_prompter->information(sw.error);
-        return;
-    }
-    setFont(uiFont(sw.font));
-    ApplyLanguageToComponents();
-    applyWindowCaptions();
-}
-
-void TFrmMain::applyWindowCaptions() {
-    const store::MainCaptions c = store::readMainCaptions();
-    setWindowTitle(c.windowCaption);
-    setApplicationTitle(c.applicationTitle);
-    store::readMessageCaptions();
+    QString error;
+    if (!ChangeLanguage(this, m_language->currentText(), &error))
+        m_prompter->information(error);
 }
 
 bool TFrmMain::EnsureFolders() {
@@ -608,22 +598,38 @@ bool TFrmMain::EnsureFolders() {
 }
 
 bool TFrmMain::OpenDatabase() {
-    m_db = QSqlDatabase();
-    store::Database::close(kMainConnection);
-    const store::OpenResult r =
-        store::Database::open(m_state.settings.dbConnection, kMainConnection);
-    if (!r.ok())
+    if (!m_dm->open(m_state.settings.dbConnection).ok())
         return false;
-    m_db = r.db;
+    // The worker thread keeps a connection of its own to the same database.
+    const QString conn = m_state.settings.dbConnection;
+    m_worker->setDatabaseHook([conn] { return store::Database::openForThread(conn).db; });
+    m_worker->setThreadEndHook([] { store::Database::closeThreadConnection(); });
     return true;
 }
 
 void TFrmMain::UpgradeSchema() {
-    store::upgradeSchema(m_db);
+    m_dm->upgradeSchema();
 }
 
 void TFrmMain::LoadStatusRows() {
-    store::EnsureStatusRows(m_db);
+    m_dm->ensureStatusRows();
+}
+
+void TFrmMain::OpenMachineQuery() {
+    m_dm->requeryMachine();
+}
+
+void TFrmMain::CloseRecordQuery() {
+    m_dm->closeQryRecord();
+}
+
+void TFrmMain::OpenLiveRecords() {
+    m_dm->MemRecord()->open();
+}
+
+void TFrmMain::ReopenRecStatusQuery() {
+    if (m_dm->isOpen())
+        m_dm->reopenQryRecStatus();
 }
 
 // ---- steps filled in by later features -----------------------------------------------------
@@ -645,9 +651,6 @@ void TFrmMain::FillTerminalList() {}
 // The schedule of record downloads (scheduled download).
 void TFrmMain::ComputeNextDownload() {}
 
-// The terminal query of the data module (terminal registry).
-void TFrmMain::OpenMachineQuery() {}
-
 // The pending announcement slot and the speech thread (live monitoring).
 void TFrmMain::ClearPendingAnnouncement() {}
 void TFrmMain::StartVoiceThread() {}
@@ -660,16 +663,8 @@ void TFrmMain::StopMonitoring() {}
 // re-arms the poll timer (live monitoring).
 void TFrmMain::MonitoringOnTabChanged(int) {}
 
-// The record query stays open only on the records tab (record query).
-void TFrmMain::CloseRecordQuery() {}
-
-// Shown: the live record table, the department tree with its employees, the status query.
-void TFrmMain::OpenLiveRecords() {}
+// The department tree and the employees of its selected department (departments, employees).
 void TFrmMain::BuildDepartmentTree() {}
-void TFrmMain::ReopenRecStatusQuery() {}
-
-// The texts of the language file for every named component (language switch).
-void TFrmMain::ApplyLanguageToComponents() {}
 
 // ---- shown ---------------------------------------------------------------------------------
 
@@ -824,6 +819,33 @@ void TFrmMain::S_BaseSetClick() {
     dlg.setVoiceHooks([this] { StartVoiceThread(); }, [this] { StopVoiceThread(); });
     dlg.exec();
     m_worker->setSettings(m_state.settings);
+}
+
+void TFrmMain::S_DBClick() {
+    const QString chosen = TFrmDB::chooseConnection(this, m_state.settings.dbConnection,
+                                                    m_appDir + QStringLiteral("Kadrix.db"));
+    const store::DbChange change = store::applyNewConnection(
+        m_state.settings.dbConnection, chosen,
+        [this](const QString& c) { store::SettingsFile(m_appDir).writeDbConnection(c); },
+        [this](const QString& c) { return m_dm->reopen(c); });
+    switch (change.outcome) {
+    case store::DbChangeOutcome::Unchanged:
+        return;
+    case store::DbChangeOutcome::Opened:
+        m_prompter->information(
+            store::ReadLangText(QStringLiteral("Resource"), QStringLiteral("LinkDB"),
+                                QStringLiteral("数据库设置成功，需要重新登录软件！")));
+        // The lists still show the old database: the program ends at once, writing nothing.
+        m_endRequested = true;
+        close();
+        QCoreApplication::exit(0);
+        return;
+    case store::DbChangeOutcome::OpenFailed:
+        m_prompter->information(
+            store::ReadLangText(QStringLiteral("Resource"), QStringLiteral("LinkDBError"),
+                                QStringLiteral("数据库连接失败，请重新配置数据库！")));
+        return;
+    }
 }
 
 void TFrmMain::S_ExitClick() {

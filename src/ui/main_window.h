@@ -3,7 +3,6 @@
 #include "ui/color_scheme.h"
 
 #include <QMainWindow>
-#include <QSqlDatabase>
 #include <QStringList>
 #include <memory>
 
@@ -30,6 +29,10 @@ class Prompter;
 class TerminalList;
 } // namespace mirelo::ops
 
+namespace mirelo::store {
+class DataModule;
+}
+
 namespace mirelo::ui {
 
 class Ribbon;
@@ -39,8 +42,10 @@ class Ribbon;
 class TFrmMain : public QMainWindow {
     Q_OBJECT
 public:
-    // `prompter`: where message boxes go; null for real message boxes. Not owned.
-    explicit TFrmMain(ops::Prompter* prompter = nullptr, QWidget* parent = nullptr);
+    // `prompter`: where message boxes go; null for real message boxes. `dm`: the data module
+    // created before the window; null to have the window own one. Neither is owned.
+    explicit TFrmMain(ops::Prompter* prompter = nullptr, store::DataModule* dm = nullptr,
+                      QWidget* parent = nullptr);
     ~TFrmMain() override;
 
     static constexpr int kDesignWidth = 1024;
@@ -53,7 +58,7 @@ public:
     ops::OperationWorker& worker() { return *m_worker; }
     ops::TerminalList& terminalList() { return *m_terminals; }
     Ribbon* ribbon() const { return m_ribbon; }
-    QSqlDatabase database() const { return m_db; }
+    store::DataModule& dataModule() { return *m_dm; }
 
     // The four views of the work panel, in the order of the ribbon tabs.
     enum class View { Info, Live, Employees, Records };
@@ -94,6 +99,7 @@ public slots:
     void S_BlackClick();
     void S_SilverClick();
     void S_BaseSetClick();
+    void S_DBClick();
     void S_ExitClick();
     void SP_StopClick();
     void C_LanguageChange();
@@ -146,9 +152,7 @@ private:
     void OpenLiveRecords();
     void BuildDepartmentTree();
     void ReopenRecStatusQuery();
-    void ApplyLanguageToComponents();
 
-    void applyWindowCaptions();
     void dxPopupMenu1Popup();
     QSize screenSize() const;
 
@@ -158,7 +162,8 @@ private:
     ops::Prompter* m_prompter = nullptr;
     ops::OperationWorker* m_worker = nullptr;
     ops::TerminalList* m_terminals = nullptr;
-    QSqlDatabase m_db;
+    std::unique_ptr<store::DataModule> m_ownDm;
+    store::DataModule* m_dm = nullptr;
     Scheme m_scheme = Scheme::Blue;
     bool m_startupComplete = false;
     bool m_endRequested = false;
