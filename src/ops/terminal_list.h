@@ -13,7 +13,7 @@ struct TerminalItem {
     bool checked = false;
     QString caption;
     QStringList subItems = QStringList(10); // 0 number, 1 name, 2 serial, 3 link mode, 4 address,
-                                            // 5 answered "1"/"0", 6 baud, 7 group, 8 rec status,
+                                            // 5 answered "1"/"0", 6 baud, 7 rec status, 8 group,
                                             // 9 model cache
     int image = 1;
 };
@@ -26,8 +26,8 @@ enum SubItem {
     SubAddress = 4,
     SubAnswered = 5,
     SubBaud = 6,
-    SubGroup = 7,
-    SubRecStatus = 8,
+    SubRecStatus = 7, // "考勤状态"
+    SubGroup = 8,     // "楼层" (FloorID)
     SubModel = 9,
 };
 
