@@ -1,3 +1,4 @@
+#include "ops/operation_worker.h"
 #include "ops/terminal_list.h"
 #include "scripted_prompter.h"
 #include "store/app_dir.h"
@@ -443,6 +444,27 @@ TEST_F(MainWindowTest, TerminalMenuChecksAndAlignment) {
     EXPECT_TRUE(child<QAction>("S_Left")->isChecked());
     child<QAction>("S_UP")->trigger();
     EXPECT_TRUE(w.terminalPanelAlignedTop());
+}
+
+TEST_F(MainWindowTest, StopButtonAsksThenClearsTheRunningFlag) {
+    TFrmMain& w = open();
+    auto* stop = child<QPushButton>("SP_Stop");
+    // Nothing runs: the click does nothing, not even ask.
+    stop->setEnabled(true);
+    stop->click();
+    EXPECT_TRUE(m_prompter.confirmations.empty());
+
+    w.worker().setRunning(true);
+    m_prompter.answers = {false, true};
+    stop->click();
+    EXPECT_TRUE(w.worker().running());
+    EXPECT_TRUE(stop->isEnabled());
+    stop->click();
+    EXPECT_FALSE(w.worker().running());
+    EXPECT_FALSE(stop->isEnabled());
+    ASSERT_EQ(m_prompter.confirmations.size(), 2u);
+    EXPECT_EQ(m_prompter.confirmations[1].text, QStringLiteral("确定要结束当前的操作吗？"));
+    EXPECT_EQ(m_prompter.confirmations[1].defaultButton, mirelo::ops::DefaultButton::Ok);
 }
 
 TEST(SingleInstance, SecondHolderOfTheKeyIsRefused) {
