@@ -58,12 +58,14 @@ bool Link::open(TMachineInfo& machine) {
 
 bool Link::exchange(const QByteArray& frame, QByteArray& reply) {
     reply.clear();
+    m_partial.clear();
     // Frames are built in a 600-byte buffer; a larger one is a caller's mistake and is not sent.
     if (!m_transport || frame.size() > static_cast<qsizetype>(kFrameBufferSize))
         return false;
     if (m_trace)
         m_trace->frameSent(frame);
     if (!m_transport->exchange(frame, reply, m_settings)) {
+        m_partial = reply;
         reply.clear();
         return false;
     }

@@ -27,6 +27,9 @@ public:
     // Traces the frame, sends it, returns true with the valid reply (traced) in `reply`.
     // A frame longer than the 600-byte frame buffer is refused without being sent.
     bool exchange(const QByteArray& frame, QByteArray& reply);
+    // After a failed exchange: the bytes of a reply that had begun to arrive (empty when the
+    // terminal stayed silent). Cleared by the next exchange.
+    const QByteArray& partialReply() const { return m_partial; }
     void close();
 
     static bool busy();
@@ -41,6 +44,7 @@ private:
     TransportFactory m_factory;
     std::unique_ptr<Transport> m_transport;
     TMachineInfo m_machine;
+    QByteArray m_partial;
 };
 
 } // namespace mirelo::link

@@ -67,6 +67,11 @@ bool SerialTransport::exchange(const QByteArray& frame, QByteArray& reply,
     }
 
     SerialReplyAssembler assembler;
+    // What had arrived goes back with a failure: the caller may want to know a reply began.
+    const auto fail = [&] {
+        reply = assembler.reply();
+        return false;
+    };
     std::array<std::uint8_t, kChunkSize> chunk{};
     QElapsedTimer silence;
     silence.start();
@@ -78,9 +83,9 @@ bool SerialTransport::exchange(const QByteArray& frame, QByteArray& reply,
         const qint64 n = m_port->read(reinterpret_cast<char*>(chunk.data()), kChunkSize);
         if (n < 1) {
             if (m_port->error() == QSerialPort::ResourceError)
-                return false; // the device went away
+                return fail(); // the device went away
             if (silence.elapsed() > silenceMs)
-                return false;
+                return fail();
             continue;
         }
         silence.restart(); // any data counts as life, even data that is then dropped
@@ -88,7 +93,7 @@ bool SerialTransport::exchange(const QByteArray& frame, QByteArray& reply,
         case Assembly::NeedMore:
             continue;
         case Assembly::Failed:
-            return false;
+            return fail();
         case Assembly::Done:
             reply = assembler.reply();
             return true;

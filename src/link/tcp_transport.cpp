@@ -77,21 +77,26 @@ bool TcpTransport::exchange(const QByteArray& frame, QByteArray& reply,
     }
 
     TcpReplyAssembler assembler;
+    // What had arrived goes back with a failure: the caller may want to know a reply began.
+    const auto fail = [&] {
+        reply = assembler.reply();
+        return false;
+    };
     for (;;) {
         // Bytes that arrived before the terminal closed the connection are still its reply.
         if (m_socket->bytesAvailable() == 0) {
             if (m_socket->state() != QAbstractSocket::ConnectedState)
-                return false;
+                return fail();
             if (!m_socket->waitForReadyRead(settings.netReadTimeoutMs))
-                return false;
+                return fail();
             continue;
         }
         char c = 0;
         if (!m_socket->getChar(&c))
-            return false;
+            return fail();
         const auto state = assembler.push(static_cast<std::uint8_t>(c));
         if (state == Assembly::Failed)
-            return false;
+            return fail();
         if (state == Assembly::Done) {
             if (settings.yield)
                 settings.yield();

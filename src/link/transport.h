@@ -16,7 +16,9 @@ struct LinkSettings {
 };
 
 // One way of reaching a terminal. exchange() returns the complete valid reply (not 0xDF,
-// checksum right, exactly L + 11 bytes); anything else is a failed exchange.
+// checksum right, exactly L + 11 bytes); anything else is a failed exchange. A failed
+// exchange may leave in `reply` the bytes it had collected, so a caller can tell a reply that
+// began to arrive from silence.
 class Transport {
 public:
     virtual ~Transport() = default;

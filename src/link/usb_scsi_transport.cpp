@@ -67,7 +67,13 @@ bool UsbScsiTransport::exchange(const QByteArray& frame, QByteArray& reply, cons
                            usbcdb::kTimeoutSec))
         return false;
     reply = usbReply(in);
-    return !reply.isEmpty();
+    if (reply.isEmpty()) {
+        // The buffer as the device left it tells the caller whether a reply began.
+        reply =
+            QByteArray(reinterpret_cast<const char*>(in.data()), static_cast<qsizetype>(in.size()));
+        return false;
+    }
+    return true;
 }
 
 void UsbScsiTransport::close() {
