@@ -1,6 +1,7 @@
 #pragma once
 #include "link/link.h"
 #include "link/machine_info.h"
+#include "ops/live_record.h"
 #include "store/settings.h"
 
 #include <QSqlDatabase>
@@ -38,6 +39,8 @@ public:
     virtual void cacheModel(int row, const QString& model) = 0;
 
     virtual bool monitoring() const { return false; }
+    // A punch stored while monitoring runs, for the live grid, the counters and the popup.
+    virtual void liveRecord(const LiveRecord&) {}
 
     link::TMachineInfo& machine() { return m_machine; }
     // The current terminal number text (sub-item 0 of the terminal being processed).
