@@ -1,0 +1,269 @@
+#include "ui/record_tab.h"
+
+#include "ops/operation_context.h"
+#include "ops/operation_worker.h"
+#include "ops/prompter.h"
+#include "records/export_texts.h"
+#include "records/sql_record_source.h"
+#include "records/xlsx_export_writer.h"
+#include "store/data_module.h"
+#include "store/lang_text.h"
+#include "store/language.h"
+#include "ui/record_grid_model.h"
+#include "ui/ribbon.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QRegularExpressionValidator>
+#include <QTableView>
+#include <QTimer>
+#include <algorithm>
+#include <limits>
+
+namespace mirelo::ui {
+
+namespace {
+
+template <class T> T* named(QWidget* window, const char* name) {
+    return window->findChild<T*>(QString::fromLatin1(name));
+}
+
+// A ribbon field and the caption beside it are enabled together.
+void enableField(QWidget* field, bool on) {
+    field->setEnabled(on);
+    if (auto* label =
+            qobject_cast<QLabel*>(field->property("ribbonCaptionLabel").value<QObject*>()))
+        label->setEnabled(on);
+}
+
+QString defaultSaveFile(QWidget* parent, const QString& filter) {
+    // The overwrite question is ours, asked for the name after the extension rule.
+    return QFileDialog::getSaveFileName(parent, QString(), QDir::currentPath(), filter, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
+}
+
+int clampToInt(qint64 v) {
+    return int(std::clamp<qint64>(v, 0, std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
+bool RecordTab::Widgets::complete() const {
+    return E_From && E_To && S_Search && E_Format && E_Field && E_DTFormat && E_ULength &&
+           E_Space && E_SLength && S_Export && cxGrid3 && PB_ && SP_Stop && dxRibbon1;
+}
+
+RecordTab::Widgets RecordTab::findWidgets(QWidget* window) {
+    Widgets w;
+    w.E_From = named<QDateEdit>(window, "E_From");
+    w.E_To = named<QDateEdit>(window, "E_To");
+    w.S_Search = named<QAbstractButton>(window, "S_Search");
+    w.E_Format = named<QComboBox>(window, "E_Format");
+    w.E_Field = named<RibbonCheckList>(window, "E_Field");
+    w.E_DTFormat = named<QComboBox>(window, "E_DTFormat");
+    w.E_ULength = named<QLineEdit>(window, "E_ULength");
+    w.E_Space = named<QComboBox>(window, "E_Space");
+    w.E_SLength = named<QLineEdit>(window, "E_SLength");
+    w.S_Export = named<QAbstractButton>(window, "S_Export");
+    w.cxGrid3 = named<QTableView>(window, "cxGrid3");
+    w.PB_ = named<QProgressBar>(window, "PB_");
+    w.SP_Stop = named<QAbstractButton>(window, "SP_Stop");
+    w.dxRibbon1 = named<QWidget>(window, "dxRibbon1");
+    return w;
+}
+
+RecordTab::RecordTab(const Widgets& w, store::DataModule& dm, ops::OperationWorker& worker,
+                     ops::Prompter& prompter, QObject* parent)
+    : QObject(parent), m_w(w), m_dm(dm), m_worker(worker), m_prompter(prompter),
+      m_chooser(defaultSaveFile) {
+    setObjectName(QStringLiteral("RecordTab"));
+    Q_ASSERT(m_w.complete());
+
+    // The grid: the data module's QryRecord through the fixed columns, read-only, several
+    // rows selectable, sorted by the first column (by the database).
+    m_model = new RecordGridModel(m_dm.QryRecord(), this);
+    QTableView* grid = m_w.cxGrid3;
+    grid->setModel(m_model);
+    grid->setProperty("langColumns", RecordGridModel::columnObjectNames());
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    grid->setItemDelegateForColumn(RecordGridModel::ColAttFlagText,
+                                   new VerificationKindDelegate(grid));
+    grid->setColumnHidden(RecordGridModel::ColAttFlag, true);
+    grid->horizontalHeader()->setSortIndicator(RecordGridModel::ColUserid, Qt::AscendingOrder);
+    grid->setSortingEnabled(true);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    static constexpr int widths[RecordGridModel::ColumnCount] = {80,  90,  140, 50, 90, 60, 110,
+                                                                 110, 110, 80,  60, 80, 100};
+    for (int c = 0; c < RecordGridModel::ColumnCount; ++c)
+        grid->setColumnWidth(c, widths[c]);
+
+    // E_ULength and E_SLength take digits only (and their deletion).
+    for (QLineEdit* e : {m_w.E_ULength, m_w.E_SLength})
+        e->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+
+    connect(m_w.S_Search, &QAbstractButton::clicked, this, &RecordTab::S_SearchClick);
+    connect(m_w.S_Export, &QAbstractButton::clicked, this, &RecordTab::S_ExportClick);
+    connect(m_w.E_Format, &QComboBox::currentIndexChanged, this, &RecordTab::E_FormatChange);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &RecordTab::updateExportEnabled);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &RecordTab::updateExportEnabled);
+    connect(&m_worker, &ops::OperationWorker::jobFinished, this, &RecordTab::onJobFinished);
+    connect(&m_worker, &ops::OperationWorker::jobFailed, this, &RecordTab::onJobFailed);
+
+    m_progressTimer = new QTimer(this);
+    m_progressTimer->setInterval(100);
+    connect(m_progressTimer, &QTimer::timeout, this, &RecordTab::updateProgress);
+
+    E_FormatChange();
+    updateExportEnabled();
+}
+
+RecordTab::~RecordTab() = default;
+
+records::ExportOptions RecordTab::exportOptions() const {
+    records::ExportOptions o;
+    o.fields = m_w.E_Field->checkedBits() & records::kAllExportFields;
+    const int format = m_w.E_Format->currentIndex();
+    o.format = format >= 0 && format <= int(records::ExportFormat::Xlsx)
+                   ? records::ExportFormat(format)
+                   : records::ExportFormat::Text;
+    o.dateTimePattern = m_w.E_DTFormat->currentText();
+    o.userIdWidth = m_w.E_ULength->text();
+    o.separator = m_w.E_Space->currentText();
+    o.separatorCount = m_w.E_SLength->text();
+    QStringList headers;
+    for (int i = 0; i < records::kExportFieldCount; ++i)
+        headers << (i < m_w.E_Field->count() ? m_w.E_Field->itemText(i)
+                                             : records::defaultExportFieldTexts().at(i));
+    o.headers = headers;
+    return o;
+}
+
+// CSV and workbooks have their own separator; only text files use E_Space and E_SLength.
+void RecordTab::E_FormatChange() {
+    const bool text = m_w.E_Format->currentIndex() <= int(records::ExportFormat::Text);
+    enableField(m_w.E_Space, text);
+    enableField(m_w.E_SLength, text);
+}
+
+void RecordTab::S_SearchClick() {
+    const records::RecordRange range = records::recordRange(m_w.E_From->date(), m_w.E_To->date());
+    if (!m_model->open(m_dm.db(), range))
+        m_prompter.information(m_model->lastError());
+    updateExportEnabled();
+}
+
+void RecordTab::updateExportEnabled() {
+    m_w.S_Export->setEnabled(!exporting() && m_model->isOpen() && m_model->rowCount() > 0);
+}
+
+void RecordTab::S_ExportClick() {
+    if (exporting() || !m_model->isOpen())
+        return;
+    const records::ExportOptions options = exportOptions();
+    if (options.fields == 0) {
+        m_prompter.information(records::noExportFieldText());
+        m_w.E_Field->setFocus();
+        return;
+    }
+    const QString chosen =
+        m_chooser(m_w.cxGrid3->window(), records::saveDialogFilter(options.format));
+    if (chosen.isEmpty())
+        return;
+    const QString path = records::extensionRule(chosen, options.format);
+    if (QFileInfo::exists(path) &&
+        !m_prompter.confirm(records::fileExistQuestion(path), ops::DefaultButton::Ok))
+        return;
+    if (options.format == records::ExportFormat::Xlsx && !records::XlsxExportWriter::available()) {
+        m_prompter.information(
+            store::ReadLangText(QStringLiteral("Resource"), QStringLiteral("NOExcel"),
+                                QStringLiteral("您的机器里未安装Microsoft Excel！")));
+        return;
+    }
+
+    // The export reads the queried range again on the worker's own connection, in the record
+    // order of the query; the grid's order and selection play no part.
+    const records::RecordRange range = m_model->range();
+    const int codePage = store::LangCodePage();
+    auto state = std::make_shared<ExportState>();
+    m_state = state;
+    m_exportPath = path;
+    m_exportFormat = options.format;
+    m_jobError.clear();
+
+    m_w.PB_->setMaximum(0);
+    m_w.PB_->setValue(0);
+    m_w.dxRibbon1->setEnabled(false);
+    m_jobId = m_worker.post(
+        [state, options, range, path, codePage](ops::OperationContext& ctx) {
+            const QSqlDatabase db = ctx.database();
+            QString countError;
+            state->maximum.store(qMax<qint64>(0, records::countRecords(db, range, &countError)));
+            records::SqlRecordSource source(db, range, options);
+            if (!source.isActive()) {
+                // Nothing to write: the file that may exist is left alone.
+                state->result.error = source.error();
+                return;
+            }
+            records::CallbackExportProgress progress(
+                [&state] { state->written.fetch_add(1, std::memory_order_relaxed); },
+                [&ctx] { return ctx.running(); });
+            state->result = records::exportRecords(source, options, path, progress, codePage);
+        },
+        {.raiseRunning = true});
+    m_w.SP_Stop->setEnabled(true);
+    updateExportEnabled();
+    m_progressTimer->start();
+}
+
+void RecordTab::updateProgress() {
+    if (!m_state)
+        return;
+    const qint64 max = m_state->maximum.load();
+    if (max < 0)
+        return;
+    const qint64 written = m_state->written.load(std::memory_order_relaxed);
+    m_w.PB_->setMaximum(clampToInt(max));
+    m_w.PB_->setValue(clampToInt(qMin(written, max)));
+}
+
+void RecordTab::onJobFailed(int id, const QString& what) {
+    if (id == m_jobId)
+        m_jobError = what;
+}
+
+void RecordTab::onJobFinished(int id) {
+    if (id == 0 || id != m_jobId)
+        return;
+    m_progressTimer->stop();
+    updateProgress();
+    const std::shared_ptr<ExportState> state = std::move(m_state);
+    records::ExportResult result = state->result;
+    if (!m_jobError.isEmpty() && result.error.isEmpty())
+        result.error = m_jobError;
+    m_jobId = 0;
+
+    // The worker has lowered the running flag.
+    m_w.SP_Stop->setEnabled(false);
+    m_w.dxRibbon1->setEnabled(true);
+    updateExportEnabled();
+
+    const QString shown = QDir::toNativeSeparators(m_exportPath);
+    if (result.ok())
+        m_prompter.information(records::exportDoneText(shown));
+    else
+        m_prompter.information(result.error);
+    emit exportEnded(result, m_exportPath);
+}
+
+} // namespace mirelo::ui

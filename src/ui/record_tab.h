@@ -1,0 +1,114 @@
+#pragma once
+#include "records/export_job.h"
+#include "records/export_options.h"
+#include "records/record_range.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QAbstractButton;
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QProgressBar;
+class QTableView;
+class QTimer;
+class QWidget;
+
+namespace mirelo::ops {
+class OperationWorker;
+class Prompter;
+} // namespace mirelo::ops
+
+namespace mirelo::store {
+class DataModule;
+}
+
+namespace mirelo::ui {
+
+class RecordGridModel;
+class RibbonCheckList;
+
+// The ribbon tab "记录管理": the record query into the grid cxGrid3 and the export of the
+// queried range to a text, CSV or xlsx file. The widgets belong to the main window; this
+// controller wires them. The export runs on the window's worker as a stoppable job with the
+// running flag, the stop button and the progress bar; the window stays responsive meanwhile.
+class RecordTab : public QObject {
+    Q_OBJECT
+public:
+    struct Widgets {
+        QDateEdit* E_From = nullptr;
+        QDateEdit* E_To = nullptr;
+        QAbstractButton* S_Search = nullptr;
+        QComboBox* E_Format = nullptr;
+        RibbonCheckList* E_Field = nullptr;
+        QComboBox* E_DTFormat = nullptr;
+        QLineEdit* E_ULength = nullptr;
+        QComboBox* E_Space = nullptr;
+        QLineEdit* E_SLength = nullptr;
+        QAbstractButton* S_Export = nullptr;
+        QTableView* cxGrid3 = nullptr;
+        QProgressBar* PB_ = nullptr;
+        QAbstractButton* SP_Stop = nullptr;
+        QWidget* dxRibbon1 = nullptr; // disabled while an export runs
+
+        bool complete() const;
+    };
+    // The widgets by their object names among `window`'s descendants.
+    static Widgets findWidgets(QWidget* window);
+
+    // Asks for the file to save to (empty: cancelled). Tests replace the dialog.
+    using SaveFileChooser = std::function<QString(QWidget* parent, const QString& filter)>;
+
+    RecordTab(const Widgets& w, store::DataModule& dm, ops::OperationWorker& worker,
+              ops::Prompter& prompter, QObject* parent = nullptr);
+    ~RecordTab() override;
+
+    void setSaveFileChooser(SaveFileChooser chooser) { m_chooser = std::move(chooser); }
+    RecordGridModel* model() const { return m_model; }
+    // The export settings as the ribbon shows them now.
+    records::ExportOptions exportOptions() const;
+    bool exporting() const { return m_jobId != 0; }
+
+public slots:
+    void S_SearchClick();
+    void S_ExportClick();
+    void E_FormatChange();
+
+signals:
+    // An export ended (also after a stop or an error) and its message was shown.
+    void exportEnded(const records::ExportResult& result, const QString& path);
+
+private:
+    // Shared between the window's thread and the export job.
+    struct ExportState {
+        std::atomic<qint64> maximum{-1}; // records to write; -1 until counted
+        std::atomic<qint64> written{0};
+        records::ExportResult result; // read after jobFinished only
+    };
+
+    void updateExportEnabled();
+    void updateProgress();
+    void onJobFinished(int id);
+    void onJobFailed(int id, const QString& what);
+
+    Widgets m_w;
+    store::DataModule& m_dm;
+    ops::OperationWorker& m_worker;
+    ops::Prompter& m_prompter;
+    RecordGridModel* m_model = nullptr;
+    SaveFileChooser m_chooser;
+    QTimer* m_progressTimer = nullptr;
+
+    int m_jobId = 0;
+    QString m_exportPath;
+    records::ExportFormat m_exportFormat = records::ExportFormat::Text;
+    std::shared_ptr<ExportState> m_state;
+    QString m_jobError;
+};
+
+} // namespace mirelo::ui
