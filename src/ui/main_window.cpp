@@ -3,6 +3,7 @@
 #include "ops/operation_context.h"
 #include "ops/operation_worker.h"
 #include "ops/terminal_list.h"
+#include "records/export_texts.h"
 #include "store/app_dir.h"
 #include "store/data_module.h"
 #include "store/database.h"
@@ -15,6 +16,7 @@
 #include "ui/db_connection_dialog.h"
 #include "ui/gui_prompter.h"
 #include "ui/lang_apply.h"
+#include "ui/record_tab.h"
 #include "ui/ribbon.h"
 
 #include <QAction>
@@ -102,6 +104,8 @@ TFrmMain::TFrmMain(ops::Prompter* prompter, store::DataModule* dm, QWidget* pare
     m_worker = new ops::OperationWorker(this);
     m_terminals = new ops::TerminalList(this);
     buildUi();
+    // The record tab's query and export.
+    new RecordTab(RecordTab::findWidgets(this), *m_dm, *m_worker, *m_prompter, this);
     FormCreate();
 }
 
@@ -261,9 +265,7 @@ void TFrmMain::buildRibbon() {
     large(g, "S_Search", "查询记录");
     g = r.addGroup(tab4, QStringLiteral("dxBarManager1Bar9"), QStringLiteral("导出记录"));
     r.addDropDown(g, QStringLiteral("E_Format"), QStringLiteral("导出格式"),
-                  {QStringLiteral("文本文件(*.txt)"), QStringLiteral("CSV 文件(*.csv)"),
-                   QStringLiteral("Excel 文件(*.xls)")},
-                  false, 130);
+                  records::defaultExportFormatItems(), false, 130);
     RibbonCheckList* fields = r.addCheckList(
         g, QStringLiteral("E_Field"), QStringLiteral("导出字段"),
         {QStringLiteral("编号"), QStringLiteral("姓名"), QStringLiteral("日期/时间"),
