@@ -1,10 +1,13 @@
 #pragma once
 #include "link/link.h"
+#include "ops/batch_runner.h"
 #include "ops/operation_context.h"
+#include "ops/prompter.h"
 #include "ops/terminal_list.h"
 #include "ops/terminal_visit.h"
 #include "store/settings.h"
 
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -21,26 +24,51 @@ enum ExitCode { ExitOk = 0, ExitFailed = 1, ExitUsage = 2 };
 //
 // Terminals: every --tcp HOST[:PORT] or --serial PORT names one terminal, and the k-th --id
 // SERIAL belongs to the k-th of them. Such a terminal is shown as "0[<address>]": number 0
-// (it is not in the register) and its address as the name.
+// (it is not in the register) and its address as the name. Without them a command that needs
+// terminals works on the register, as the window's list shows it: every registered terminal,
+// or those named with --terminal N (ticked, in list order).
 class CliApp {
 public:
     CliApp(QTextStream& out, QTextStream& err);
 
     QTextStream& out;
     QTextStream& err;
-    QString appDir;           // with a trailing "/"
-    store::Settings settings; // DOZurov.dat of appDir
+    QTextStream* in = nullptr; // answers to confirmations
+    bool interactive = false;  // a person can answer (stdin is a terminal)
+    QString appDir;            // with a trailing "/"
+    store::Settings settings;  // DOZurov.dat of appDir
+    // The terminal list: ticked items are the targets, visited in list order.
     QVector<ops::TerminalItem> terminals;
+    bool terminalsNamed = false;             // --tcp, --serial or --terminal was given
     link::TransportFactory transportFactory; // empty: the real transports
+    QSqlDatabase db;                         // open after openDatabase()
 
     // Prints "mirelo-cli: <message>" and the hint to --help on err; returns ExitUsage.
     int usageError(const QString& message);
+    // Prints "mirelo-cli: <message>" on err; returns ExitFailed.
+    int failure(const QString& message);
 
-    // Runs the routine on every terminal in order, as a batch does: RS-485 pause, open,
+    // Opens the database of the settings as start-up does: open, bootstrap and upgrade the
+    // schema, ensure the status rows. False (with the reason on err) when it does not open.
+    bool openDatabase();
+
+    // Runs the routine on every ticked terminal in order, as a batch does: RS-485 pause, open,
     // routine, close, or the "连接不到机器" line. Information lines go to out as the
     // window's pane shows them. ExitOk when every terminal answered and every routine
     // succeeded; Ctrl-C stops before the next terminal.
     int runOnTerminals(const ops::TerminalRoutine& routine);
+
+    // A batch of the operations table over the ticked terminals: information lines stamped as
+    // the pane shows them, status bar texts that the pane does not repeat on lines of their
+    // own. ExitOk when every terminal answered and succeeded and nothing stopped it.
+    int runPlan(const ops::BatchPlan& plan);
+    // The single-terminal pattern; ExitOk when the routine succeeded.
+    int runSinglePlan(ops::SinglePlan& plan);
+
+    // Asks `question` before a destructive command: on a terminal as a y/N question on err,
+    // else only --yes (`yes`) lets it go ahead. ExitOk to go ahead; ExitFailed when the
+    // operator declines; ExitUsage when nobody can answer and --yes is missing.
+    int confirm(const QString& command, const QString& question, bool yes);
 };
 
 // One command of the dispatch table. `run` gets the arguments after the command name with the
@@ -58,6 +86,10 @@ const QVector<CliCommand>& commandTable();
 
 struct CliOptions {
     link::TransportFactory transportFactory; // tests: a scripted terminal
+    // Whether confirmations can be asked: -1 when stdin is a terminal, 0 never, 1 always
+    // (reading the answers from `in`, else stdin).
+    int interactive = -1;
+    QTextStream* in = nullptr;
 };
 
 // The whole program without main(): parses `args` (without the program name), prepares the

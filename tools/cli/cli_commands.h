@@ -5,5 +5,10 @@ namespace mirelo::cli {
 
 // Entry functions of the commands; the dispatch table is in cli_commands.cpp.
 int cmdModel(CliApp& app, const QStringList& args);
+int cmdTerminals(CliApp& app, const QStringList& args);
+int cmdSyncTime(CliApp& app, const QStringList& args);
+int cmdInit(CliApp& app, const QStringList& args);
+int cmdOpenDoor(CliApp& app, const QStringList& args);
+int cmdClearAdmins(CliApp& app, const QStringList& args);
 
 } // namespace mirelo::cli
