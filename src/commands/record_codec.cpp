@@ -1,0 +1,178 @@
+#include "commands/record_codec.h"
+
+#include "store/lang_text.h"
+
+#include <algorithm>
+
+namespace mirelo::commands {
+
+namespace {
+
+constexpr qint64 kSecondsPerDay = 86400;
+
+QDate recordEpoch() {
+    return {2000, 1, 2};
+}
+
+void putBigEndian(QByteArray& out, std::uint64_t v, int width) {
+    for (int i = width - 1; i >= 0; --i)
+        out.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+std::uint64_t getBigEndian(const QByteArray& in, qsizetype at, int width) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < width; ++i)
+        v = (v << 8) | static_cast<std::uint8_t>(in[at + i]);
+    return v;
+}
+
+} // namespace
+
+QByteArray encodeRecord(const AttRecord& r) {
+    QByteArray out;
+    out.reserve(kRecordSize);
+    putBigEndian(out, std::min(r.userId, kMaxUserId), 5);
+    putBigEndian(out, r.seconds, 4);
+    out.append(static_cast<char>(r.attFlag));
+    out.append(static_cast<char>(r.status));
+    putBigEndian(out, r.workCode & 0xFFFFFF, 3);
+    return out;
+}
+
+std::optional<AttRecord> decodeRecord(const QByteArray& bytes, qsizetype offset) {
+    if (offset < 0 || bytes.size() - offset < kRecordSize)
+        return std::nullopt;
+    AttRecord r;
+    r.userId = getBigEndian(bytes, offset, 5);
+    r.seconds = static_cast<std::uint32_t>(getBigEndian(bytes, offset + 5, 4));
+    r.attFlag = static_cast<std::uint8_t>(bytes[offset + 9]);
+    r.status = static_cast<std::uint8_t>(bytes[offset + 10]);
+    r.workCode = static_cast<std::uint32_t>(getBigEndian(bytes, offset + 11, 3));
+    return r;
+}
+
+QDate recordDate(std::uint32_t seconds) {
+    return recordEpoch().addDays(static_cast<qint64>(seconds) / kSecondsPerDay);
+}
+
+QTime recordTime(std::uint32_t seconds) {
+    return QTime(0, 0).addSecs(static_cast<int>(seconds % kSecondsPerDay));
+}
+
+QDateTime recordDateTime(std::uint32_t seconds) {
+    return QDateTime(recordDate(seconds), recordTime(seconds), Qt::UTC);
+}
+
+std::uint32_t recordSeconds(const QDate& date, const QTime& time) {
+    if (!date.isValid() || !time.isValid())
+        return 0;
+    const qint64 ms = QTime(0, 0).msecsTo(time);
+    const qint64 secs = recordEpoch().daysTo(date) * kSecondsPerDay + (ms + 500) / 1000;
+    return static_cast<std::uint32_t>(std::clamp<qint64>(secs, 0, 0xFFFFFFFF));
+}
+
+std::uint32_t recordSeconds(const QDateTime& wallClock) {
+    return recordSeconds(wallClock.date(), wallClock.time());
+}
+
+QString recordTimeText(std::uint32_t seconds) {
+    return recordDate(seconds).toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') +
+           recordTime(seconds).toString(QStringLiteral("HH:mm:ss"));
+}
+
+QByteArray encodeCounts(const RecordCounts& c) {
+    QByteArray out;
+    out.reserve(18);
+    for (std::uint32_t v : {c.users, c.fingerprints, c.passwords, c.cards, c.records, c.newRecords})
+        putBigEndian(out, std::min<std::uint32_t>(v, 0xFFFFFF), 3);
+    return out;
+}
+
+std::optional<RecordCounts> decodeCounts(const QByteArray& data) {
+    if (data.size() < 18)
+        return std::nullopt;
+    const auto at = [&](int i) { return static_cast<std::uint32_t>(getBigEndian(data, i * 3, 3)); };
+    return RecordCounts{at(0), at(1), at(2), at(3), at(4), at(5)};
+}
+
+QByteArray readRequestData(std::uint8_t mode, int count) {
+    QByteArray out(2, '\0');
+    out[0] = static_cast<char>(mode);
+    out[1] = static_cast<char>(std::clamp(count, 0, 255));
+    return out;
+}
+
+ReadReply decodeReadReply(const QByteArray& data) {
+    ReadReply r;
+    if (data.isEmpty())
+        return r;
+    r.count = static_cast<std::uint8_t>(data[0]);
+    const qsizetype held = (data.size() - 1) / kRecordSize;
+    const qsizetype n = std::min<qsizetype>(r.count, held);
+    r.records.reserve(static_cast<std::size_t>(n));
+    for (qsizetype k = 0; k < n; ++k)
+        r.records.push_back(*decodeRecord(data, 1 + k * kRecordSize));
+    r.complete = held >= r.count;
+    return r;
+}
+
+QByteArray encodeReadReply(const std::vector<AttRecord>& records) {
+    QByteArray out;
+    out.reserve(1 + static_cast<qsizetype>(records.size()) * kRecordSize);
+    out.append(static_cast<char>(records.size() & 0xFF));
+    for (const auto& r : records)
+        out.append(encodeRecord(r));
+    return out;
+}
+
+QByteArray clearAllData() {
+    return QByteArray(4, '\0');
+}
+
+QByteArray acknowledgeData(std::uint32_t count) {
+    QByteArray out;
+    out.reserve(4);
+    out.append(static_cast<char>(count == 0 ? AcknowledgeNone : AcknowledgeFirstNew));
+    putBigEndian(out, std::min<std::uint32_t>(count, 0xFFFFFF), 3);
+    return out;
+}
+
+std::optional<ClearRequest> decodeClearRequest(const QByteArray& data) {
+    if (data.size() < 4)
+        return std::nullopt;
+    return ClearRequest{static_cast<std::uint8_t>(data[0]),
+                        static_cast<std::uint32_t>(getBigEndian(data, 1, 3))};
+}
+
+QString attFlagName(int flag) {
+    const auto kind = [](int n) {
+        static const char* const defaults[] = {"指纹1", "指纹2", "密码", "卡"};
+        return store::ReadLangText(QStringLiteral("Resource"), QStringLiteral("AttFlag%1").arg(n),
+                                   QString::fromUtf8(defaults[n - 1]));
+    };
+    const auto pair = [&](int a, int b) { return kind(a) + QLatin1Char('+') + kind(b); };
+    switch (flag) {
+    case 1:
+        return kind(1);
+    case 2:
+        return kind(2);
+    case 4:
+        return kind(3);
+    case 8:
+        return kind(4);
+    case 5:
+        return pair(3, 1);
+    case 6:
+        return pair(3, 2);
+    case 9:
+        return pair(4, 1);
+    case 10:
+        return pair(4, 2);
+    case 12:
+        return pair(4, 3);
+    default:
+        return {};
+    }
+}
+
+} // namespace mirelo::commands

@@ -1,0 +1,58 @@
+#pragma once
+#include "commands/record_codec.h"
+#include "ops/operation_context.h"
+
+#include <QString>
+#include <vector>
+
+namespace mirelo::commands {
+
+// Where the records of one read reply go. The download acknowledges or clears records on the
+// terminal only after every batch has been stored, so a batch that cannot be stored must say
+// so rather than drop records.
+class RecordSink {
+public:
+    virtual ~RecordSink() = default;
+    // Stores every record of one reply for the terminal of ctx (machine(), the current terminal
+    // number). `requested` is the count the reply was asked for. True when every record is now
+    // in the database (stored now, or found there already); false when any could not be
+    // stored, and then nothing of this batch is kept.
+    virtual bool storeBatch(ops::OperationContext& ctx, const std::vector<AttRecord>& records,
+                            int requested) = 0;
+};
+
+// 0x3C. No line of its own.
+bool ReadRecordCounts(ops::OperationContext& ctx, qint64 serial, RecordCounts& counts);
+
+// The new records, in batches of at most 25, then the acknowledgement (or, with AutoDelRec
+// outside monitoring and no punch meanwhile, clearing the terminal). Used by the new-record
+// download, live monitoring and the scheduled download.
+bool ReadNewRecords(ops::OperationContext& ctx, RecordSink& sink, const QString& caption,
+                    qint64 serial);
+// Every record on the terminal from the first, then the new ones are acknowledged (or the
+// terminal cleared with AutoDelRec).
+bool ReadAllRecords(ops::OperationContext& ctx, RecordSink& sink, const QString& caption,
+                    qint64 serial);
+// One batch of new records, stored and acknowledged.
+bool TestReadRecords(ops::OperationContext& ctx, RecordSink& sink, const QString& caption,
+                     qint64 serial);
+
+// 0x4E: the first `count` new records have been collected. No line of its own.
+bool AcknowledgeRecords(ops::OperationContext& ctx, std::uint32_t count, qint64 serial);
+// 0x4E 00 00 00 00: removes every record from the terminal.
+bool ClearAllRecords(ops::OperationContext& ctx, const QString& caption, qint64 serial);
+
+// Sends every Checkinout row of ctx.database(), in Logid order, to the terminal (0x41) with
+// verification flag 1, status 0 and work code 0. Stops at the first refusal; no line.
+bool WriteRecordsBack(ops::OperationContext& ctx, qint64 serial);
+
+// The lines of the record operations.
+QString countFailedText();                 // Msg119
+QString noNewRecordsText();                // Msg47
+QString noRecordsText();                   // Msg48
+QString readFailedText();                  // Msg15
+QString readDoneText(int total, int read); // Msg16
+QString clearDoneText();                   // Msg116
+QString clearFailedText();                 // Msg117
+
+} // namespace mirelo::commands
