@@ -124,9 +124,17 @@ int main(int argc, char** argv) {
     const QCommandLineOption closeAfter(QStringLiteral("close-after"),
                                         QStringLiteral("Drop each TCP connection after K frames."),
                                         QStringLiteral("K"));
-    p.addOptions({listen, noTcp, allowRemote, serial, noPacing, state, serialNumber, model,
-                  strictId, noReply, badCrc, notice, junkBefore, split, junkAfter, delay, refuse,
-                  closeAfter});
+    const QCommandLineOption seed(
+        QStringLiteral("seed-records"),
+        QStringLiteral("Add N punches of random users at start, one minute apart up to now."),
+        QStringLiteral("N"));
+    const QCommandLineOption punchEvery(
+        QStringLiteral("punch-every"),
+        QStringLiteral("Add a punch of a random user every SECONDS while running."),
+        QStringLiteral("SECONDS"));
+    p.addOptions({listen,    noTcp,    allowRemote, serial,     noPacing, state,      serialNumber,
+                  model,     strictId, noReply,     badCrc,     notice,   junkBefore, split,
+                  junkAfter, delay,    refuse,      closeAfter, seed,     punchEvery});
     p.process(app);
     if (!p.positionalArguments().isEmpty())
         return usageError(
@@ -159,6 +167,17 @@ int main(int argc, char** argv) {
         return usageError(
             QStringLiteral("%1 is not a loopback address; add --allow-remote to listen there")
                 .arg(o.listenHost));
+
+    if (p.isSet(seed)) {
+        o.seedRecords = p.value(seed).toInt(&ok);
+        if (!ok || o.seedRecords < 0 || o.seedRecords > 0xFFFFFF)
+            return usageError(QStringLiteral("--seed-records takes a number up to 16777215"));
+    }
+    if (p.isSet(punchEvery)) {
+        o.punchEverySecs = p.value(punchEvery).toInt(&ok);
+        if (!ok || o.punchEverySecs < 1 || o.punchEverySecs > 86400)
+            return usageError(QStringLiteral("--punch-every takes 1 to 86400 seconds"));
+    }
 
     Faults f;
     f.noReply = p.isSet(noReply);

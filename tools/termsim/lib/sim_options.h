@@ -14,6 +14,8 @@ struct SimOptions {
     QString listenHost = QStringLiteral("127.0.0.1");
     quint16 listenPort = 0;       // 0 picks a free port
     bool checkIdentifier = false; // answer only frames addressed to this serial
+    int seedRecords = 0;          // punches added at start, one minute apart up to now
+    int punchEverySecs = 0;       // > 0: a new punch by a random user this often
 };
 
 } // namespace mirelo::termsim

@@ -1,11 +1,13 @@
 #include "termsim/lib/sim_service.h"
 
+#include "core/clock.h"
 #include "termsim/lib/line_writer.h"
 #include "termsim/lib/pty_endpoint.h"
 #include "termsim/lib/tcp_endpoint.h"
 
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QTimer>
 
 namespace mirelo::termsim {
 
@@ -34,6 +36,9 @@ bool SimService::start() {
     // The identity given on start wins over what an old state file says.
     state.serial = m_options.serial;
     state.model = m_options.model;
+    if (m_options.seedRecords > 0)
+        seedRecords(state, m_options.seedRecords, state.terminalNow(mirelo::clock().now()),
+                    static_cast<quint32>(state.serial));
     m_sim = std::make_unique<Simulator>(state, m_options.stateFile);
     m_sim->setCheckIdentifier(m_options.checkIdentifier);
     if (!m_options.stateFile.isEmpty()) {
@@ -58,6 +63,16 @@ bool SimService::start() {
         m_pty = new PtyEndpoint(*this, m_options.pacedSerial ? kSerialBytesPerSecond : 0, this);
         if (!m_pty->open(&m_error))
             return false;
+    }
+    if (m_options.punchEverySecs > 0) {
+        auto* punch = new QTimer(this);
+        connect(punch, &QTimer::timeout, this,
+                [this, rng = QRandomGenerator(static_cast<quint32>(m_options.serial))]() mutable {
+                    m_sim->editState([&](TerminalState& s) {
+                        addRandomPunch(s, s.terminalNow(mirelo::clock().now()), rng);
+                    });
+                });
+        punch->start(m_options.punchEverySecs * 1000);
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -47,6 +48,11 @@ struct TerminalState {
 
     std::vector<SimRecord> records;
     std::size_t newRecordIndex = 0; // records from here on have not been collected
+    // Where the record reads stand: the next batch starts at readCursor (read mode 0); the
+    // last batch sent is the one read mode 0x10 sends again. Not kept in the state file.
+    std::size_t readCursor = 0;
+    std::size_t lastBatchStart = 0;
+    std::size_t lastBatchCount = 0;
 
     std::size_t newRecordCount() const {
         return newRecordIndex < records.size() ? records.size() - newRecordIndex : 0;
@@ -61,6 +67,12 @@ struct TerminalState {
 
     bool operator==(const TerminalState&) const = default;
 };
+
+// Punches made up for demos and tests, by users 1 to `users` (100 when 0) chosen by a
+// generator seeded with `seed`: seedRecords appends `count` of them one minute apart, the last
+// at `until`; addRandomPunch appends one at `now`.
+void seedRecords(TerminalState& s, int count, const QDateTime& until, quint32 seed);
+void addRandomPunch(TerminalState& s, const QDateTime& now, QRandomGenerator& rng);
 
 // Whole-file load and save. save() replaces the file atomically so a crash never leaves half a
 // state.
