@@ -439,5 +439,8 @@ void requestStop() {
 void resetStop() {
     g_stop.store(false);
 }
+bool stopRequested() {
+    return g_stop.load();
+}
 
 } // namespace mirelo::cli
