@@ -1,6 +1,8 @@
 #include "ops/operations.h"
 
 #include "commands/control_commands.h"
+#include "commands/record_commands.h"
+#include "ops/record_store.h"
 #include "store/lang_text.h"
 
 #include <stdexcept>
@@ -51,20 +53,23 @@ QVector<Operation> buildTable() {
          .routineDrivesProgress = true,
          .perTerminalText = readRec,
          .captionFirst = true,
-         .endText = readRecEnd},
+         .endText = readRecEnd,
+         .routine = plain<downloadAllRecords>()},
         {.id = OperationId::ReadNewRec,
          .button = "S_ReadNewRec",
          .caption = "读取  新记录",
          .routineDrivesProgress = true,
          .perTerminalText = readRec,
          .captionFirst = true,
-         .endText = readRecEnd},
+         .endText = readRecEnd,
+         .routine = plain<downloadNewRecords>()},
         {.id = OperationId::DelRec,
          .button = "S_DelRec",
          .caption = "清除记录",
          .defaultButton = Cancel,
          .startText = {"Msg118", "清除考勤记录..."},
-         .endText = {"Msg122", "清除考勤记录完成"}},
+         .endText = {"Msg122", "清除考勤记录完成"},
+         .routine = plain<commands::ClearAllRecords>()},
         {.id = OperationId::Backup,
          .button = "S_Backup",
          .caption = "备份人员",
@@ -118,7 +123,9 @@ QVector<Operation> buildTable() {
          .startText = {"Msg671111", "恢复记录..."},
          .perTerminalText = {"Msg681111", "恢复记录："},
          .endText = {"Msg691111", "恢复记录完成"},
-         .emptiesMemUser = true},
+         .emptiesMemUser = true,
+         .routine = [](OperationContext& ctx, TerminalItem&, const QString&,
+                       qint64 serial) { return commands::WriteRecordsBack(ctx, serial); }},
         {.id = OperationId::SetStatus,
          .button = "RunSetStatusBatch",
          .startText = {"Msg168", "设置终端状态列表..."},

@@ -185,8 +185,9 @@ TEST_F(Batch, PerTerminalTextsAndRoutineDrivenProgress) {
 }
 
 TEST_F(Batch, OperationsWithoutRoutinesAreRefusedLoudly) {
-    EXPECT_THROW(ops::runBatch(ctx, ops::prepareBatch(OperationId::DelRec, terminals(1))),
-                 std::logic_error);
+    ops::BatchPlan plan = ops::prepareBatch(OperationId::DelRec, terminals(1));
+    plan.routine = {};
+    EXPECT_THROW(ops::runBatch(ctx, plan), std::logic_error);
 }
 
 TEST_F(Batch, SingleTerminalPatternHasNoPauseProgressOrStop) {
