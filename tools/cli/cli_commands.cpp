@@ -25,6 +25,25 @@ const QVector<CliCommand>& commandTable() {
         {"clear-admins", "Clear the administrators of one terminal (asks first).",
          "  --yes, -y   do not ask (required when there is no terminal to ask on)\n", true,
          cmdClearAdmins},
+        {"records", "Count the records of a range of days.",
+         "  records count --from YYYY-MM-DD --to YYYY-MM-DD\n"
+         "      the records from the first day 00:00 to the day after the last one, 00:00\n",
+         false, cmdRecords},
+        {"export", "Export the records of a range of days to a text, CSV or xlsx file.",
+         "  --from YYYY-MM-DD --to YYYY-MM-DD   the days (as records count)\n"
+         "  --out FILE            the file; its extension becomes the format's\n"
+         "  --format txt|csv|xlsx default: from the extension of FILE\n"
+         "  --fields MASK         sum of: 1 number, 2 name, 4 date/time, 8 terminal no.,\n"
+         "                        16 terminal name, 32 status, 64 status name,\n"
+         "                        128 department, 256 position (default 45)\n"
+         "  --date-format PATTERN yyyy yy m mm d dd h hh n nn s ss (default\n"
+         "                        \"yyyy-mm-dd hh:mm:ss\"; m after h is minutes)\n"
+         "  --id-width N          employee numbers padded or cut to N digits; 0 as stored\n"
+         "                        (default 6)\n"
+         "  --separator SYMBOL    txt only: , ; _ / - Tab Space (default Tab)\n"
+         "  --separator-count N   txt only: the symbol repeated N times, 0 to 9 (default 1)\n"
+         "  --yes, -y             replace an existing file without asking\n",
+         false, cmdExport},
     };
     return table;
 }

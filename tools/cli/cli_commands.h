@@ -10,5 +10,7 @@ int cmdSyncTime(CliApp& app, const QStringList& args);
 int cmdInit(CliApp& app, const QStringList& args);
 int cmdOpenDoor(CliApp& app, const QStringList& args);
 int cmdClearAdmins(CliApp& app, const QStringList& args);
+int cmdRecords(CliApp& app, const QStringList& args);
+int cmdExport(CliApp& app, const QStringList& args);
 
 } // namespace mirelo::cli
