@@ -10,6 +10,10 @@ int cmdSyncTime(CliApp& app, const QStringList& args);
 int cmdInit(CliApp& app, const QStringList& args);
 int cmdOpenDoor(CliApp& app, const QStringList& args);
 int cmdClearAdmins(CliApp& app, const QStringList& args);
+int cmdDownload(CliApp& app, const QStringList& args);
+int cmdClearRecords(CliApp& app, const QStringList& args);
+int cmdWriteBackRecords(CliApp& app, const QStringList& args);
+int cmdMonitor(CliApp& app, const QStringList& args);
 int cmdRecords(CliApp& app, const QStringList& args);
 int cmdExport(CliApp& app, const QStringList& args);
 

@@ -1,0 +1,209 @@
+// The attendance record commands: download, clear-records and write-back-records over the
+// selected terminals, and monitor, which polls them as live monitoring does.
+#include "cli/cli_commands.h"
+#include "link/link.h"
+#include "link/trace_log.h"
+#include "ops/batch_runner.h"
+#include "ops/link_setup.h"
+#include "ops/record_store.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace mirelo::cli {
+
+namespace {
+
+// Live monitoring polls every five seconds, counted from the end of a poll, and waits at most
+// three seconds for each byte from a network terminal while it does.
+constexpr int kPollIntervalMs = 5000;
+constexpr int kPollReadTimeoutMs = 3000;
+
+struct RecordArgs {
+    bool all = false;
+    bool yes = false;
+    int seconds = 0; // monitor: 0 runs until stopped
+};
+
+int parseRecordArgs(CliApp& app, const char* command, const QStringList& args, RecordArgs& out,
+                    bool takesAll, bool takesYes, bool takesSeconds) {
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        if (takesAll && a == QLatin1String("--all")) {
+            out.all = true;
+        } else if (takesYes && (a == QLatin1String("--yes") || a == QLatin1String("-y"))) {
+            out.yes = true;
+        } else if (takesSeconds &&
+                   (a == QLatin1String("--seconds") || a.startsWith(QLatin1String("--seconds=")))) {
+            QString v;
+            if (a.contains(QLatin1Char('=')))
+                v = a.section(QLatin1Char('='), 1);
+            else if (i + 1 < args.size())
+                v = args.at(++i);
+            bool ok = false;
+            out.seconds = v.toInt(&ok);
+            if (!ok || out.seconds < 1)
+                return app.usageError(QString::fromLatin1(command) +
+                                      QStringLiteral(": --seconds takes a number of seconds"));
+        } else {
+            return app.usageError(QString::fromLatin1(command) +
+                                  QStringLiteral(": unexpected argument ") + a);
+        }
+    }
+    return ExitOk;
+}
+
+// A record batch of the window's ribbon, with its question where the operation asks one.
+int runRecordBatch(CliApp& app, const char* command, ops::OperationId id, bool alwaysAsk,
+                   bool yes) {
+    const ops::BatchPlan plan = ops::prepareBatch(id, app.terminals);
+    if (!plan.ok())
+        return app.failure(plan.refusal);
+    if (alwaysAsk || plan.defaultButton == ops::DefaultButton::Cancel) {
+        if (const int rc = app.confirm(QString::fromLatin1(command), plan.confirmation, yes);
+            rc != ExitOk)
+            return rc;
+    }
+    if (!app.openDatabase())
+        return ExitFailed;
+    return app.runPlan(plan);
+}
+
+// The context of a poll: monitoring is on, so the download writes only the lines that matter
+// (a failed clear), and every punch stored comes back as a live row, printed with the live
+// grid's columns.
+class MonitorContext : public ops::OperationContext {
+public:
+    explicit MonitorContext(QTextStream& out) : m_out(out) {}
+
+    void infoLine(const QString& text) override {
+        m_out << ops::stampedLine(text) << '\n';
+        m_out.flush();
+    }
+    void statusText(const QString&) override {}
+    void progressMaximum(int) override {}
+    void progressPosition(int) override {}
+    void progressAdvance(int) override {}
+    bool running() const override { return m_running && !stopRequested(); }
+    void setRunning(bool on) override { m_running = on; }
+    void markTerminal(int, bool) override {}
+    void cacheModel(int, const QString&) override {}
+    bool monitoring() const override { return true; }
+    void liveRecord(const ops::LiveRecord& r) override {
+        m_out << QStringList{r.Ucode,       r.Uname,
+                             r.Udate,       r.UStatusText,
+                             r.Sensorid,    r.SensorNumber,
+                             r.SensorName,  r.Udept,
+                             r.Uduty,       QString::number(r.UWorktype),
+                             r.UAttFlagName}
+                     .join(QLatin1Char('\t'))
+              << '\n';
+        m_out.flush();
+        ++punches;
+    }
+
+    int punches = 0;
+
+private:
+    QTextStream& m_out;
+    bool m_running = true;
+};
+
+// One poll: the new records of every ticked terminal. A terminal that does not answer is only
+// passed over, as in the window (no line).
+void poll(CliApp& app, MonitorContext& ctx) {
+    link::Link* l = ctx.link();
+    for (int row = 0; row < app.terminals.size() && ctx.running(); ++row) {
+        ops::TerminalItem& item = app.terminals[row];
+        if (!item.checked)
+            continue;
+        ctx.machine() = ops::machineInfoOf(item);
+        ctx.setCurrentTerminalNumber(item.subItems.value(ops::SubNumber));
+        ctx.setCurrentRow(row);
+        if (ctx.machine().LinkKind == link::LinkRs485)
+            ctx.rs485Pause();
+        if (!l->open(ctx.machine())) {
+            link::Link::clearBusy();
+            continue;
+        }
+        ops::downloadNewRecords(ctx, item.caption, ctx.machine().Serial);
+        l->close();
+        ctx.machine().Connected = false;
+    }
+}
+
+} // namespace
+
+int cmdDownload(CliApp& app, const QStringList& args) {
+    RecordArgs a;
+    if (const int rc = parseRecordArgs(app, "download", args, a, true, false, false); rc != ExitOk)
+        return rc;
+    return runRecordBatch(app, "download",
+                          a.all ? ops::OperationId::ReadRec : ops::OperationId::ReadNewRec, false,
+                          false);
+}
+
+int cmdClearRecords(CliApp& app, const QStringList& args) {
+    RecordArgs a;
+    if (const int rc = parseRecordArgs(app, "clear-records", args, a, false, true, false);
+        rc != ExitOk)
+        return rc;
+    return runRecordBatch(app, "clear-records", ops::OperationId::DelRec, true, a.yes);
+}
+
+int cmdWriteBackRecords(CliApp& app, const QStringList& args) {
+    RecordArgs a;
+    if (const int rc = parseRecordArgs(app, "write-back-records", args, a, false, true, false);
+        rc != ExitOk)
+        return rc;
+    // Every stored record goes to every selected terminal, where it counts as a new punch: not
+    // something to start by accident.
+    return runRecordBatch(app, "write-back-records", ops::OperationId::RestoreRec, true, a.yes);
+}
+
+int cmdMonitor(CliApp& app, const QStringList& args) {
+    RecordArgs a;
+    if (const int rc = parseRecordArgs(app, "monitor", args, a, false, false, true); rc != ExitOk)
+        return rc;
+    const ops::BatchPlan plan = ops::prepareBatch(ops::OperationId::ReadNewRec, app.terminals);
+    if (!plan.ok())
+        return app.failure(plan.refusal);
+    if (!app.openDatabase())
+        return ExitFailed;
+
+    link::TraceLog trace(ops::traceDirOf(app.appDir));
+    link::LinkSettings ls = ops::linkSettingsFrom(app.settings);
+    ls.netReadTimeoutMs = kPollReadTimeoutMs;
+    link::Link lnk(&trace, ls,
+                   app.transportFactory ? app.transportFactory : link::defaultTransportFactory());
+    MonitorContext ctx(app.out);
+    ctx.setSettings(app.settings);
+    ctx.setLink(&lnk);
+    ctx.setDatabase(app.db);
+
+    app.out << QStringList{QStringLiteral("编号"),      QStringLiteral("姓名"),
+                           QStringLiteral("日期/时间"), QStringLiteral("状态说明"),
+                           QStringLiteral("机器号"),    QStringLiteral("机器序列号"),
+                           QStringLiteral("机器名称"),  QStringLiteral("部门"),
+                           QStringLiteral("职务"),      QStringLiteral("工作码"),
+                           QStringLiteral("比对方式")}
+                   .join(QLatin1Char('\t'))
+            << '\n';
+    app.out.flush();
+
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 endMs = a.seconds > 0 ? qint64(a.seconds) * 1000 : -1;
+    const auto timeUp = [&] { return endMs >= 0 && clock.elapsed() >= endMs; };
+    while (ctx.running() && !timeUp()) {
+        poll(app, ctx);
+        QElapsedTimer wait;
+        wait.start();
+        while (ctx.running() && !timeUp() && wait.elapsed() < kPollIntervalMs)
+            QThread::msleep(50);
+    }
+    return ExitOk;
+}
+
+} // namespace mirelo::cli
