@@ -21,6 +21,10 @@ const QVector<CliCommand>& commandTable() {
         {"init", "Initialise the terminals (asks first).",
          "  --yes, -y   do not ask (required when there is no terminal to ask on)\n", true,
          cmdInit},
+        {"db", "Check the database: connection, engine, schema.",
+         "  db check   opens (and if new, creates) the database as the console does and\n"
+         "             reports whether its schema is complete (exit 1 when not)\n",
+         false, cmdDb},
         {"download", "Download the attendance records of the terminals.",
          "  --all       every record on the terminal, not only the new ones\n", true, cmdDownload},
         {"clear-records", "Clear the attendance records of the terminals (asks first).",

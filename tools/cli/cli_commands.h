@@ -16,5 +16,6 @@ int cmdWriteBackRecords(CliApp& app, const QStringList& args);
 int cmdMonitor(CliApp& app, const QStringList& args);
 int cmdRecords(CliApp& app, const QStringList& args);
 int cmdExport(CliApp& app, const QStringList& args);
+int cmdDb(CliApp& app, const QStringList& args);
 
 } // namespace mirelo::cli

@@ -1,0 +1,44 @@
+#include "cli/cli_commands.h"
+#include "store/database.h"
+#include "store/schema.h"
+
+namespace mirelo::cli {
+
+// "db check": opens the database as start-up does (a new one is created and upgraded, the status
+// rows are ensured) and reports the connection, the engine and whether the schema is complete.
+int cmdDb(CliApp& app, const QStringList& args) {
+    if (args.isEmpty() || args.first() != QLatin1String("check"))
+        return app.usageError(QStringLiteral("db: expected 'db check'"));
+    if (args.size() > 1)
+        return app.usageError(QStringLiteral("db check: unexpected argument ") + args.at(1));
+
+    // Try the connection on its own first so the report can say why it does not open.
+    {
+        const store::OpenResult probe =
+            store::Database::open(app.settings.dbConnection, QStringLiteral("mirelo-cli-db-check"));
+        const QString error = probe.ok() ? QString() : probe.error;
+        store::Database::close(QStringLiteral("mirelo-cli-db-check"));
+        if (!error.isEmpty()) {
+            store::SchemaReport failed;
+            failed.connection = app.settings.dbConnection;
+            failed.openError = error;
+            app.out << store::formatSchemaReport(failed) << '\n';
+            app.out.flush();
+            return ExitFailed;
+        }
+    }
+    if (!app.openDatabase()) {
+        store::SchemaReport failed;
+        failed.connection = app.settings.dbConnection;
+        failed.opened = false;
+        app.out << store::formatSchemaReport(failed) << '\n';
+        app.out.flush();
+        return ExitFailed;
+    }
+    const store::SchemaReport report = store::schemaReport(app.db, app.settings.dbConnection);
+    app.out << store::formatSchemaReport(report) << '\n';
+    app.out.flush();
+    return report.complete() ? ExitOk : ExitFailed;
+}
+
+} // namespace mirelo::cli
