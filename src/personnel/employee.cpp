@@ -352,6 +352,16 @@ int EnrollmentFiles::discard(const QString& dir, const QString& userid) {
     return n;
 }
 
+int EnrollmentFiles::discardAll() {
+    int n = 0;
+    for (const QString& p : std::as_const(m_written)) {
+        if (QFile::exists(p) && QFile::remove(p))
+            ++n;
+    }
+    m_written.clear();
+    return n;
+}
+
 FieldCheck checkEnrollNumber(const QSqlDatabase& db, const QString& userid) {
     FieldCheck c = checkUserid(userid);
     if (c.ok() && useridExists(db, userid)) {

@@ -130,6 +130,8 @@ public:
     bool wasWritten(const QString& path) const { return m_written.contains(path); }
     // Deletes the files written for `userid` (both slots); returns how many were deleted.
     int discard(const QString& dir, const QString& userid);
+    // Deletes every file noted (a number typed, enrolled under and then changed included).
+    int discardAll();
     void clear() { m_written.clear(); }
 
 private:

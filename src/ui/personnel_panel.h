@@ -1,0 +1,100 @@
+#pragma once
+#include "personnel/dept_tree.h"
+#include "personnel/employee_grid_model.h"
+
+#include <QImage>
+#include <QObject>
+#include <QStyledItemDelegate>
+#include <functional>
+
+class QAction;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QStandardItemModel;
+class QTableView;
+class QToolButton;
+class QTreeView;
+
+namespace mirelo::ui {
+
+class TFrmMain;
+
+// Draws the employee grid: administrators in red, and the icon columns (fingerprints,
+// password) as present / absent marks.
+class EmployeeGridDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+};
+
+// The personnel tab of the main window: the department tree cxTreeView1 and the employee grid
+// cxGrid2 of Panel2, the ribbon groups "数据库人员管理" and "人员查询", and the department
+// and employee menus. It takes the window's widgets by name and works on its data module.
+class PersonnelPanel : public QObject {
+    Q_OBJECT
+public:
+    explicit PersonnelPanel(TFrmMain& window);
+
+    // Showing the window: builds the department tree, shows the employees of its selected
+    // department and hides the grid columns the terminal family has no use for.
+    void refresh();
+
+    personnel::EmployeeGridModel* gridModel() const { return m_model; }
+    const personnel::DeptTree& deptTree() const { return m_dept; }
+    QStandardItemModel* deptModel() const { return m_deptModel; }
+    QMenu* deptMenu() const { return m_menu2; }
+    QMenu* employeeMenu() const { return m_menu3; }
+    // The selected employees' numbers, in selection order.
+    QStringList selectedUserids() const;
+    // The selected department node; -1 when none.
+    int selectedDeptNode() const;
+    void selectDeptNode(int node);
+
+    // The photo dialogs of the employee dialog, once they exist.
+    void setPhotoDialogs(std::function<QImage(QWidget*, const QImage&)> fromFile,
+                         std::function<QImage(QWidget*)> fromCamera);
+
+public slots:
+    void cxTreeView1Click();
+    void dxPopupMenu2Popup();
+    void S_AddDClick();
+    void S_ModifyDClick();
+    void S_DelDClick();
+    void S_MoveClick();
+    void S_AddUClick();
+    void S_ModifyUClick();
+    void S_DelUClick();
+    void S_SearchUClick();
+    void S_SetPowerClick();
+    void S_CopyPowerClick();
+    void S_AllUClick();
+    void S_NoneUClick();
+    void cxGrid2DBTableView1SelectionChanged();
+
+private:
+    void buildMenus();
+    void connectRibbon();
+    void reloadGrid();
+    void openUserQuery(const store::UserQuery& q);
+    void applyColumnVisibility();
+    void showEditUser(bool addMode);
+    void enable(const char* name, bool on);
+    QToolButton* ribbonButton(const char* name) const;
+
+    TFrmMain& m_w;
+    QTreeView* m_tree = nullptr;
+    QTableView* m_grid = nullptr;
+    QStandardItemModel* m_deptModel = nullptr;
+    personnel::DeptTree m_dept;
+    personnel::EmployeeGridModel* m_model = nullptr;
+    QMenu* m_menu2 = nullptr;
+    QMenu* m_menu3 = nullptr;
+    QString m_inputDeptName; // TFrmInputDept's answer
+    std::function<QImage(QWidget*, const QImage&)> m_pictureDialog;
+    std::function<QImage(QWidget*)> m_cameraDialog;
+};
+
+} // namespace mirelo::ui

@@ -1,0 +1,240 @@
+#include "ui/personnel_rights_dialogs.h"
+
+#include "ops/prompter.h"
+#include "personnel/personnel_texts.h"
+#include "store/data_module.h"
+#include "ui/lang_apply.h"
+#include "ui/personnel_views.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QStandardItemModel>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace mirelo::ui {
+
+namespace {
+
+void reportDbError(ops::Prompter& p, const QString& error) {
+    if (!error.isEmpty())
+        p.information(error);
+}
+
+} // namespace
+
+// ---- TFrmSetPower ----
+
+TFrmSetPower::TFrmSetPower(store::DataModule& dm, ops::Prompter& prompter, QStringList targets,
+                           QWidget* parent)
+    : QDialog(parent), m_dm(dm), m_prompter(prompter), m_targets(std::move(targets)) {
+    setObjectName(QStringLiteral("TFrmSetPower"));
+    setWindowTitle(QStringLiteral("设置权限"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    m_model = new QStandardItemModel(this);
+    m_tree = new QTreeView(this);
+    m_tree->setObjectName(QStringLiteral("cxTreeView1"));
+    m_tree->setHeaderHidden(true);
+    m_tree->setModel(m_model);
+    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tree->setMinimumSize(300, 360);
+    m_delegate = new CheckClickDelegate(m_tree);
+    m_delegate->onCheckClicked = [this](const QModelIndex& idx) {
+        m_tree->setCurrentIndex(idx);
+        toggle(idx.data(RightsNodeRole).toInt());
+    };
+    m_tree->setItemDelegate(m_delegate);
+    m_tree->installEventFilter(this);
+
+    m_ok = new QPushButton(QStringLiteral("确定(&O)"), this);
+    m_ok->setObjectName(QStringLiteral("S_OK"));
+    m_ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
+    cancel->setObjectName(QStringLiteral("S_Exit"));
+    connect(m_ok, &QPushButton::clicked, this, &TFrmSetPower::S_OKClick);
+    connect(cancel, &QPushButton::clicked, this, &TFrmSetPower::S_ExitClick);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_ok);
+    buttons->addWidget(cancel);
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(m_tree, 1);
+    column->addLayout(buttons);
+
+    // FormCreate: the group nodes take their texts from the language file.
+    m_rights = personnel::RightsTree(personnel::rightsGroupTexts());
+    fillRightsModel(m_model, m_rights);
+}
+
+void TFrmSetPower::FillRightsTree(const QString& userid) {
+    QString err;
+    m_rights = personnel::FillRightsTree(m_dm.db(), personnel::rightsGroupTexts(), userid, &err);
+    fillRightsModel(m_model, m_rights);
+    m_tree->expandAll();
+    reportDbError(m_prompter, err);
+}
+
+void TFrmSetPower::setViewOnly(bool on) {
+    m_ok->setEnabled(!on);
+}
+
+void TFrmSetPower::toggle(int node) {
+    personnel::ToggleRightsNode(m_rights, node);
+    syncRightsStates(m_model, m_rights);
+}
+
+bool TFrmSetPower::eventFilter(QObject* o, QEvent* e) {
+    if (o == m_tree && e->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(e)->key() == Qt::Key_Space) {
+        const QModelIndex idx = m_tree->currentIndex();
+        if (idx.isValid())
+            toggle(idx.data(RightsNodeRole).toInt());
+        return true;
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void TFrmSetPower::showEvent(QShowEvent* e) {
+    ApplyLangToForm(this);
+    m_tree->expandAll();
+    QDialog::showEvent(e);
+}
+
+void TFrmSetPower::S_OKClick() {
+    if (!m_ok->isEnabled())
+        return;
+    QString err;
+    const bool ok =
+        personnel::saveRights(m_dm.db(), m_targets, m_rights.tickedClientNumbers(), &err);
+    m_dm.requeryMachine();
+    if (!ok) {
+        reportDbError(m_prompter, err);
+        return;
+    }
+    accept();
+}
+
+void TFrmSetPower::S_ExitClick() {
+    reject();
+}
+
+// ---- TFrmCopyPower ----
+
+TFrmCopyPower::TFrmCopyPower(store::DataModule& dm, ops::Prompter& prompter, QStringList targets,
+                             QWidget* parent)
+    : QDialog(parent), m_dm(dm), m_prompter(prompter), m_targets(std::move(targets)) {
+    setObjectName(QStringLiteral("TFrmCopyPower"));
+    setWindowTitle(QStringLiteral("复制功能权限"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    auto* label = new QLabel(QStringLiteral("被复制人员的编号："), this);
+    label->setObjectName(QStringLiteral("Label1"));
+    m_uid = new QLineEdit(this);
+    m_uid->setObjectName(QStringLiteral("E_UID"));
+    m_uid->setMaxLength(10);
+    m_uid->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_uid));
+    m_view = new QToolButton(this);
+    m_view->setObjectName(QStringLiteral("SpeedButton1"));
+    m_view->setText(QStringLiteral("..."));
+    m_view->setToolTip(QStringLiteral("查看权限"));
+    connect(m_view, &QToolButton::clicked, this, &TFrmCopyPower::SpeedButton1Click);
+    auto* source = new QHBoxLayout;
+    source->addWidget(label);
+    source->addWidget(m_uid, 1);
+    source->addWidget(m_view);
+
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("PB_"));
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    m_progress->setTextVisible(false);
+
+    m_ok = new QPushButton(QStringLiteral("确定(&O)"), this);
+    m_ok->setObjectName(QStringLiteral("S_OK"));
+    m_ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
+    cancel->setObjectName(QStringLiteral("S_Exit"));
+    connect(m_ok, &QPushButton::clicked, this, &TFrmCopyPower::S_OKClick);
+    connect(cancel, &QPushButton::clicked, this, &TFrmCopyPower::S_ExitClick);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_ok);
+    buttons->addWidget(cancel);
+
+    auto* column = new QVBoxLayout(this);
+    column->addLayout(source);
+    column->addWidget(m_progress);
+    column->addLayout(buttons);
+    setMinimumWidth(340);
+}
+
+void TFrmCopyPower::showEvent(QShowEvent* e) {
+    ApplyLangToForm(this);
+    QDialog::showEvent(e);
+}
+
+bool TFrmCopyPower::sourceOnFile() {
+    QString err;
+    const bool found =
+        !store::selectRows(m_dm.db(),
+                           QStringLiteral("SELECT Userid FROM Userinfo WHERE Userid = ?"),
+                           {m_uid->text()}, &err)
+             .isEmpty();
+    if (!found)
+        m_prompter.information(
+            err.isEmpty() ? personnel::messageText("Msg115", "输入的人员编号不存在，请检查！")
+                          : err);
+    return found;
+}
+
+void TFrmCopyPower::SpeedButton1Click() {
+    if (m_uid->text().isEmpty() || !sourceOnFile())
+        return;
+    TFrmSetPower view(m_dm, m_prompter, {}, this);
+    view.FillRightsTree(m_uid->text());
+    view.setViewOnly(true);
+    view.exec();
+}
+
+void TFrmCopyPower::S_OKClick() {
+    if (m_uid->text().isEmpty() || !sourceOnFile())
+        return;
+    if (!m_prompter.confirm(personnel::messageText("Msg113", "确定要复制选择人员的功能权限吗？"),
+                            ops::DefaultButton::Ok))
+        return;
+    m_progress->setRange(0, qMax(1, int(m_targets.size())));
+    m_progress->setValue(0);
+    m_ok->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const personnel::CopyPowerResult r =
+        personnel::copyPower(m_dm.db(), m_uid->text(), m_targets, [this] {
+            m_progress->setValue(m_progress->value() + 1);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
+    m_dm.requeryUser();
+    m_dm.requeryMachine();
+    m_ok->setEnabled(true);
+    QApplication::restoreOverrideCursor();
+    m_copied = r.copied > 0;
+    if (!r.error.isEmpty()) {
+        reportDbError(m_prompter, r.error);
+        return;
+    }
+    m_prompter.information(personnel::messageText("Msg114", "复制选择人员的功能权限完成！"));
+    accept();
+}
+
+void TFrmCopyPower::S_ExitClick() {
+    reject();
+}
+
+} // namespace mirelo::ui
