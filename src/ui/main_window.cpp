@@ -16,6 +16,7 @@
 #include "ui/db_connection_dialog.h"
 #include "ui/gui_prompter.h"
 #include "ui/lang_apply.h"
+#include "ui/personnel_panel.h"
 #include "ui/record_tab.h"
 #include "ui/ribbon.h"
 
@@ -106,6 +107,8 @@ TFrmMain::TFrmMain(ops::Prompter* prompter, store::DataModule* dm, QWidget* pare
     buildUi();
     // The record tab's query and export.
     new RecordTab(RecordTab::findWidgets(this), *m_dm, *m_worker, *m_prompter, this);
+    // The personnel tab: department tree, employee grid and their ribbon items.
+    new PersonnelPanel(*this);
     FormCreate();
 }
 
@@ -666,7 +669,10 @@ void TFrmMain::StopMonitoring() {}
 void TFrmMain::MonitoringOnTabChanged(int) {}
 
 // The department tree and the employees of its selected department (departments, employees).
-void TFrmMain::BuildDepartmentTree() {}
+void TFrmMain::BuildDepartmentTree() {
+    if (auto* p = findChild<PersonnelPanel*>())
+        p->refresh();
+}
 
 // ---- shown ---------------------------------------------------------------------------------
 
