@@ -1,0 +1,189 @@
+// The personnel tab of the main window over a seeded SQLite database: an employee added
+// through the dialog shows up in the grid with the ticked terminals as rights. With
+// MIRELO_SHOTS set to a folder, the window and every dialog are also saved there as pictures.
+#include "ops/terminal_list.h"
+#include "personnel/employee_grid_model.h"
+#include "scripted_prompter.h"
+#include "store/app_dir.h"
+#include "store/database.h"
+#include "store/language.h"
+#include "store/schema.h"
+#include "support/test_support.h"
+#include "ui/main_window.h"
+#include "ui/personnel_dept_dialogs.h"
+#include "ui/personnel_edit_user.h"
+#include "ui/personnel_panel.h"
+#include "ui/personnel_rights_dialogs.h"
+#include "ui/ribbon.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <memory>
+
+using mirelo::personnel::EmployeeGridModel;
+using mirelo::testing::ScriptedPrompter;
+using mirelo::ui::PersonnelPanel;
+using mirelo::ui::TFrmMain;
+
+namespace {
+
+// Saves a picture of a widget when MIRELO_SHOTS names a folder.
+void shot(QWidget* w, const char* name) {
+    const QString dir = qEnvironmentVariable("MIRELO_SHOTS");
+    if (dir.isEmpty() || !w)
+        return;
+    QApplication::processEvents();
+    w->grab().save(QDir(dir).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
+}
+
+// Runs `act` on the next modal dialog of type T once it is open.
+template <class T> void onDialog(std::function<void(T*)> act) {
+    QTimer::singleShot(0, [act] {
+        auto* dlg = qobject_cast<T*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        act(dlg);
+    });
+}
+
+class PersonnelPanelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = mirelo::testing::makeTempDir();
+        mirelo::store::setAppDir(m_dir);
+        mirelo::store::resetLanguageState();
+        const QString conn = mirelo::store::defaultConnectionString(m_dir);
+        {
+            mirelo::store::OpenResult r = mirelo::store::Database::open(conn, "seed");
+            ASSERT_TRUE(r.ok()) << r.error.toStdString();
+            mirelo::store::upgradeSchema(r.db);
+            QSqlQuery q(r.db);
+            auto exec = [&](const QString& sql, const QVariantList& params = {}) {
+                ASSERT_TRUE(mirelo::store::execSql(q, sql, params)) << sql.toStdString();
+            };
+            exec("INSERT INTO Dept (DeptName, SupDeptid) VALUES ('总公司', 0)");
+            exec("INSERT INTO Dept (DeptName, SupDeptid) VALUES ('生产部', 1)");
+            exec("INSERT INTO Dept (DeptName, SupDeptid) VALUES ('销售部', 1)");
+            exec("INSERT INTO Dept (DeptName, SupDeptid) VALUES ('一车间', 2)");
+            const char* const people[][4] = {
+                {"1", "张伟", "3", "3"}, {"2", "李娜", "2", "1"}, {"3", "王芳", "4", "1"}};
+            for (const auto& p : people)
+                exec("INSERT INTO Userinfo (Userid, Name, Deptid, MgFlag, Sex, Pwd, Groupid) "
+                     "VALUES (?, ?, ?, ?, '男', '123', 1)",
+                     {p[0], QString::fromUtf8(p[1]), QString::fromLatin1(p[2]).toInt(),
+                      QString::fromLatin1(p[3]).toInt()});
+            for (const char* n : {"1", "2", "3"})
+                exec("INSERT INTO FingerClient (ClientNumber, Clientid, ClientName, FloorID) "
+                     "VALUES (?, ?, ?, 0)",
+                     {n, n, QStringLiteral("门禁%1").arg(n)});
+            exec("INSERT INTO UserPower (Userid, ClientNumber, PowerFlag) VALUES ('1', '2', 0)");
+        }
+        mirelo::store::Database::close("seed");
+    }
+    void TearDown() override {
+        m_window.reset();
+        mirelo::store::resetLanguageState();
+    }
+
+    TFrmMain& open() {
+        m_window = std::make_unique<TFrmMain>(&m_prompter);
+        m_window->terminalList().setItems(
+            {mirelo::ops::makeTerminalItem("1", "门禁1", "1", 1, "10.0.0.1", true),
+             mirelo::ops::makeTerminalItem("2", "门禁2", "2", 1, "10.0.0.2", false),
+             mirelo::ops::makeTerminalItem("3", "门禁3", "3", 1, "10.0.0.3", true)});
+        m_window->resize(1024, 700);
+        m_window->show();
+        m_window->ribbon()->setCurrentTab(2);
+        m_window->bringToFront(TFrmMain::View::Employees);
+        QApplication::processEvents();
+        return *m_window;
+    }
+    PersonnelPanel* panel() const { return m_window->findChild<PersonnelPanel*>(); }
+    QToolButton* button(const char* name) const {
+        return m_window->findChild<QToolButton*>(QString::fromLatin1(name));
+    }
+
+    QString m_dir;
+    ScriptedPrompter m_prompter;
+    std::unique_ptr<TFrmMain> m_window;
+};
+
+TEST_F(PersonnelPanelTest, AnEmployeeAddedThroughTheDialogAppearsInTheGrid) {
+    TFrmMain& w = open();
+    ASSERT_NE(panel(), nullptr);
+    EmployeeGridModel* grid = panel()->gridModel();
+    EXPECT_EQ(grid->rowCount(), 3); // the top-level department shows everyone
+    EXPECT_FALSE(button("S_ModifyU")->isEnabled());
+    shot(&w, "personnel_main");
+
+    m_prompter.answers = {false}; // Msg100: no further employee
+    onDialog<mirelo::ui::TFrmEditUser>([](mirelo::ui::TFrmEditUser* dlg) {
+        dlg->findChild<QLineEdit*>("L_bh")->setText("501");
+        dlg->findChild<QLineEdit*>("L_xm")->setText("O'Hara");
+        dlg->findChild<QLineEdit*>("L_kh")->setText("12345");
+        shot(dlg, "personnel_edit_user");
+        dlg->findChild<QPushButton*>("S_OK")->click();
+    });
+    button("S_AddU")->click();
+
+    ASSERT_EQ(m_prompter.confirmations.size(), 1u);
+    EXPECT_EQ(m_prompter.confirmations[0].text, QStringLiteral("保存人员成功，是否继续添加人员！"));
+    const int row = grid->rowOfUserid("501");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(grid->data(grid->index(row, EmployeeGridModel::ColName)).toString(),
+              QStringLiteral("O'Hara"));
+    EXPECT_EQ(grid->data(grid->index(row, EmployeeGridModel::ColTerminals)).toString(),
+              QStringLiteral("1,3"));
+
+    // The search finds the new employee by name, quote and all.
+    w.findChild<QLineEdit*>("E_Uname")->setText("O'Hara");
+    button("S_SearchU")->click();
+    EXPECT_EQ(grid->rowCount(), 1);
+    EXPECT_TRUE(m_prompter.informations.isEmpty())
+        << m_prompter.informations.join('|').toStdString();
+}
+
+// Not a check of its own: with MIRELO_SHOTS set, pictures of the other dialogs for a look.
+TEST_F(PersonnelPanelTest, DialogPictures) {
+    if (qEnvironmentVariableIsEmpty("MIRELO_SHOTS"))
+        GTEST_SKIP() << "MIRELO_SHOTS is not set";
+    TFrmMain& w = open();
+    auto* view = w.findChild<QTableView*>("cxGrid2");
+    view->selectRow(0);
+    shot(&w, "personnel_selected");
+    onDialog<mirelo::ui::TFrmEditUser>([](mirelo::ui::TFrmEditUser* dlg) {
+        shot(dlg, "personnel_edit_existing");
+        dlg->reject();
+    });
+    button("S_ModifyU")->click();
+    onDialog<mirelo::ui::TFrmSetPower>([](mirelo::ui::TFrmSetPower* dlg) {
+        shot(dlg, "personnel_set_power");
+        dlg->reject();
+    });
+    button("S_SetPower")->click();
+    onDialog<mirelo::ui::TFrmCopyPower>([](mirelo::ui::TFrmCopyPower* dlg) {
+        shot(dlg, "personnel_copy_power");
+        dlg->reject();
+    });
+    button("S_Copypower")->click();
+    onDialog<mirelo::ui::TFrmSdept>([](mirelo::ui::TFrmSdept* dlg) {
+        shot(dlg, "personnel_sdept");
+        dlg->reject();
+    });
+    button("S_Move")->click();
+    onDialog<mirelo::ui::TFrmInputDept>([](mirelo::ui::TFrmInputDept* dlg) {
+        shot(dlg, "personnel_input_dept");
+        dlg->reject();
+    });
+    panel()->S_AddDClick();
+}
+
+} // namespace
