@@ -1,0 +1,142 @@
+// mirelo-cli's record commands against the simulator: a download killed part-way and run
+// again, and the monitor's punch lines.
+#include "cli/cli_app.h"
+#include "commands/record_codec.h"
+#include "store/database.h"
+#include "support/test_support.h"
+#include "termsim/lib/sim_host.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlRecord>
+#include <QTextStream>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace mirelo;
+
+namespace {
+
+// The program sits in the build folder, one level above the test executables.
+QString cliPath() {
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    if (self.isEmpty())
+        return {};
+    const QString p = QFileInfo(self).dir().absoluteFilePath(QStringLiteral("../mirelo-cli"));
+    return QFileInfo(p).isExecutable() ? QFileInfo(p).canonicalFilePath() : QString();
+}
+
+class DownloadCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(sim.ok());
+        sim.editState([](termsim::TerminalState& s) {
+            termsim::seedRecords(s, 1000, QDateTime(QDate(2024, 5, 6), QTime(17, 0)), 11);
+        });
+    }
+    QStringList terminalArgs() const {
+        return {QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(sim.tcpPort()),
+                QStringLiteral("--id"), QStringLiteral("20000")};
+    }
+
+    termsim::SimHost sim{termsim::SimOptions{}};
+    QString home = mirelo::testing::makeTempDir();
+};
+
+TEST_F(DownloadCli, AKilledDownloadLosesNothingAndTheNextStoresEveryPunchOnce) {
+    const QString cli = cliPath();
+    if (cli.isEmpty())
+        GTEST_SKIP() << "mirelo-cli is not built";
+    const QStringList args =
+        QStringList{QStringLiteral("--home"), home, QStringLiteral("download")} + terminalArgs();
+
+    // Slow replies, so that the program is killed in the middle of its batches; twice, at
+    // different points.
+    for (int killAt : {12, 27}) {
+        sim.setFaults({.delayMs = 20});
+        const int framesBefore = sim.framesReceived();
+        QProcess proc;
+        proc.start(cli, args);
+        ASSERT_TRUE(proc.waitForStarted(5000));
+        QElapsedTimer t;
+        t.start();
+        while (sim.framesReceived() - framesBefore < killAt && t.elapsed() < 20000)
+            QThread::msleep(2);
+        proc.kill();
+        ASSERT_TRUE(proc.waitForFinished(5000));
+        EXPECT_EQ(proc.exitStatus(), QProcess::CrashExit);
+        // Nothing may have been acknowledged: the download never reached its end.
+        EXPECT_EQ(sim.state().newRecordIndex, 0u);
+        EXPECT_LT(sim.framesReceived() - framesBefore, 41) << "killed after the last batch";
+    }
+
+    sim.setFaults({});
+    QProcess again;
+    again.start(cli, args);
+    ASSERT_TRUE(again.waitForFinished(60000));
+    EXPECT_EQ(again.exitCode(), 0) << again.readAllStandardError().toStdString();
+    EXPECT_TRUE(again.readAllStandardOutput().contains("1000"));
+
+    const store::OpenResult r =
+        store::Database::open(store::defaultConnectionString(home), QStringLiteral("cli-kill"));
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    {
+        const auto check = store::selectRows(r.db, QStringLiteral("PRAGMA integrity_check"));
+        ASSERT_EQ(check.size(), 1);
+        EXPECT_EQ(check.first().value(0).toString(), "ok");
+        QHash<QString, int> stored;
+        for (const QSqlRecord& row :
+             store::selectRows(r.db, QStringLiteral("SELECT Userid, CheckTime FROM Checkinout")))
+            ++stored[row.value(0).toString() + '|' + row.value(1).toString()];
+        const termsim::TerminalState s = sim.state();
+        EXPECT_EQ(stored.size(), 1000);
+        for (const auto& rec : s.records)
+            EXPECT_EQ(stored.value(QString::number(rec.userId) + '|' +
+                                   commands::recordTimeText(rec.seconds)),
+                      1);
+        EXPECT_EQ(s.newRecordCount(), 0u);
+    }
+    store::Database::close(QStringLiteral("cli-kill"));
+}
+
+TEST_F(DownloadCli, MonitorPrintsEveryNewPunchAsALiveGridLine) {
+    sim.editState([](termsim::TerminalState& s) {
+        s.records.erase(s.records.begin(), s.records.end() - 3); // three punches waiting
+        s.newRecordIndex = 0;
+    });
+    QString out;
+    QString err;
+    QTextStream o(&out);
+    QTextStream e(&err);
+    // The first poll brings the three punches; the one added meanwhile comes with the next.
+    std::thread punch([this] {
+        QThread::msleep(1500);
+        sim.editState([](termsim::TerminalState& s) {
+            termsim::SimRecord r;
+            r.userId = 4242;
+            r.seconds = 86400;
+            r.verifyFlag = 9;
+            r.status = 1;
+            s.records.push_back(r);
+        });
+    });
+    const int rc =
+        cli::runCli(QStringList{QStringLiteral("--home"), home, QStringLiteral("monitor"),
+                                QStringLiteral("--seconds"), QStringLiteral("7")} +
+                        terminalArgs(),
+                    o, e);
+    punch.join();
+    o.flush();
+    EXPECT_EQ(rc, 0) << err.toStdString();
+    const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5) << out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QString::fromUtf8("编号\t姓名\t日期/时间")));
+    EXPECT_EQ(lines[4], QString::fromUtf8("4242\t\t2000-01-03 00:00:00\t1\t0\t20000\t") +
+                            QStringLiteral("127.0.0.1:%1\t\t\t0\t卡+指纹1").arg(sim.tcpPort()));
+    EXPECT_EQ(sim.state().newRecordCount(), 0u);
+}
+
+} // namespace
