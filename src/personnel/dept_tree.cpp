@@ -124,12 +124,12 @@ QVector<DeptRow> readDeptRows(const QSqlDatabase& db, const QString& sql, QStrin
     return out;
 }
 
-DeptTree buildFrom(const QSqlDatabase& db, const QString& rootName, QString* error) {
+DeptTree buildFrom(const QSqlDatabase& db, const QString& rootName, bool addRoot, QString* error) {
     QString err;
     const QString topSql = QStringLiteral(
         "SELECT Deptid, DeptName, SupDeptid FROM Dept WHERE SupDeptid = 0 ORDER BY Deptid");
     QVector<DeptRow> top = readDeptRows(db, topSql, &err);
-    if (err.isEmpty() && top.isEmpty()) {
+    if (addRoot && err.isEmpty() && top.isEmpty()) {
         QSqlQuery q(db);
         if (store::execSql(q,
                            QStringLiteral("INSERT INTO Dept (DeptName, SupDeptid) VALUES (?, 0)"),
@@ -157,11 +157,15 @@ QString rootDeptName() {
 }
 
 DeptTree BuildDeptTree(const QSqlDatabase& db, const QString& rootName, QString* error) {
-    return buildFrom(db, rootName, error);
+    return buildFrom(db, rootName, true, error);
+}
+
+DeptTree ReadDeptTree(const QSqlDatabase& db, QString* error) {
+    return buildFrom(db, QString(), false, error);
 }
 
 DeptTree BuildDeptPicker(const QSqlDatabase& db, const QString& rootName, QString* error) {
-    DeptTree t = buildFrom(db, rootName, error);
+    DeptTree t = buildFrom(db, rootName, true, error);
     t.setSelected(-1);
     return t;
 }

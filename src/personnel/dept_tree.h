@@ -69,6 +69,8 @@ private:
 DeptTree BuildDeptTree(const QSqlDatabase& db, const QString& rootName, QString* error = nullptr);
 // The same for the department picker of the employee dialog: nothing selected.
 DeptTree BuildDeptPicker(const QSqlDatabase& db, const QString& rootName, QString* error = nullptr);
+// The tree as stored, without adding a root to an empty table (for readers such as the CLI).
+DeptTree ReadDeptTree(const QSqlDatabase& db, QString* error = nullptr);
 // The root department name: Resource/DeptName.
 QString rootDeptName();
 

@@ -1,0 +1,81 @@
+// The employee register: employees list [--dept ID].
+#include "cli/cli_commands.h"
+#include "personnel/dept_tree.h"
+#include "personnel/rights.h"
+#include "store/data_module.h"
+
+#include <QHash>
+#include <QSqlRecord>
+
+namespace mirelo::cli {
+
+namespace {
+
+// One line per employee in number order, tab-separated (names may hold spaces): number, name,
+// card, department, terminals (comma-separated).
+int listEmployees(CliApp& app, const QStringList& args) {
+    int dept = -1;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        QString v;
+        if (a == QLatin1String("--dept")) {
+            if (i + 1 >= args.size())
+                return app.usageError(QStringLiteral("--dept needs a value"));
+            v = args.at(++i);
+        } else if (a.startsWith(QLatin1String("--dept="))) {
+            v = a.mid(7);
+        } else {
+            return app.usageError(QStringLiteral("employees list: unexpected argument ") + a);
+        }
+        bool ok = false;
+        dept = v.toInt(&ok);
+        if (!ok || dept <= 0)
+            return app.usageError(QStringLiteral("--dept takes a department id, not ") + v);
+    }
+    if (!app.openDatabase())
+        return ExitFailed;
+
+    QString error;
+    const personnel::DeptTree tree = personnel::ReadDeptTree(app.db, &error);
+    if (!error.isEmpty())
+        return app.failure(QStringLiteral("cannot read the departments: ") + error);
+    QHash<int, QString> deptNames;
+    for (int i : tree.flatOrder())
+        deptNames.insert(tree.node(i).deptId, tree.node(i).name);
+
+    store::UserQuery query = store::userQueryAll();
+    if (dept > 0) {
+        const int node = tree.findByDeptId(dept);
+        if (node < 0)
+            return app.failure(QStringLiteral("no department with id %1").arg(dept));
+        query = store::userQueryForDepartments(personnel::CollectDeptIds(tree, node));
+    }
+    const store::UserPowerSet rights = store::loadUserPower(app.db, &error);
+    if (!error.isEmpty())
+        return app.failure(QStringLiteral("cannot read the access rights: ") + error);
+    const QVector<QSqlRecord> rows = store::selectRows(app.db, query.sql, query.params, &error);
+    if (!error.isEmpty())
+        return app.failure(QStringLiteral("cannot read the employees: ") + error);
+
+    app.out << "NUMBER\tNAME\tCARD\tDEPARTMENT\tTERMINALS\n";
+    for (const QSqlRecord& r : rows) {
+        const QString userid = r.value(QStringLiteral("Userid")).toString();
+        app.out << userid << '\t' << r.value(QStringLiteral("Name")).toString() << '\t'
+                << r.value(QStringLiteral("Cardnum")).toString() << '\t'
+                << deptNames.value(r.value(QStringLiteral("Deptid")).toInt()) << '\t'
+                << personnel::TerminalsOfEmployee(rights, userid) << '\n';
+    }
+    return ExitOk;
+}
+
+} // namespace
+
+int cmdEmployees(CliApp& app, const QStringList& args) {
+    if (args.isEmpty())
+        return app.usageError(QStringLiteral("employees: say what to do: list"));
+    if (args.first() == QLatin1String("list"))
+        return listEmployees(app, args.mid(1));
+    return app.usageError(QStringLiteral("employees: unknown action ") + args.first());
+}
+
+} // namespace mirelo::cli
