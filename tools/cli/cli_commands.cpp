@@ -17,6 +17,11 @@ const QVector<CliCommand>& commandTable() {
          "      1 every record on duty, 2 every record off duty (default 0)\n"
          "  terminals remove N   also removes its enrolments; its records stay\n",
          false, cmdTerminals},
+        {"employees", "List the employees with their departments and terminals.",
+         "  employees list [--dept ID]\n"
+         "      number, name, card, department and terminals, tab-separated; with --dept\n"
+         "      only that department and the departments below it\n",
+         false, cmdEmployees},
         {"sync-time", "Set the terminals' clocks to this computer's time.", "", true, cmdSyncTime},
         {"init", "Initialise the terminals (asks first).",
          "  --yes, -y   do not ask (required when there is no terminal to ask on)\n", true,

@@ -17,5 +17,6 @@ int cmdMonitor(CliApp& app, const QStringList& args);
 int cmdRecords(CliApp& app, const QStringList& args);
 int cmdExport(CliApp& app, const QStringList& args);
 int cmdDb(CliApp& app, const QStringList& args);
+int cmdEmployees(CliApp& app, const QStringList& args);
 
 } // namespace mirelo::cli
