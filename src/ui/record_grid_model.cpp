@@ -102,7 +102,7 @@ bool RecordGridModel::open(const QSqlDatabase& db, const records::RecordRange& r
         return false;
     }
     m_lastError.clear();
-    m_db = db;
+    m_connectionName = db.connectionName();
     m_range = range;
     m_hasRange = true;
     // Reads the first rows only; the grid asks for more as it scrolls.
@@ -188,7 +188,7 @@ void RecordGridModel::sort(int column, Qt::SortOrder order) {
     m_sortColumn = column;
     m_sortOrder = order;
     if (m_hasRange && isOpen())
-        open(m_db, m_range);
+        open(QSqlDatabase::database(m_connectionName, false), m_range);
 }
 
 QString VerificationKindDelegate::displayText(const QVariant& value, const QLocale&) const {

@@ -72,7 +72,8 @@ private:
     void mapColumns();
 
     QSqlQueryModel* m_source;
-    QSqlDatabase m_db;
+    // By name: a held QSqlDatabase would keep the connection from being closed.
+    QString m_connectionName;
     records::RecordRange m_range;
     bool m_hasRange = false;
     QString m_lastError;
