@@ -1,0 +1,178 @@
+#include "ops/monitoring.h"
+
+#include "link/link.h"
+#include "ops/record_store.h"
+#include "store/database.h"
+#include "store/lang_text.h"
+
+#include <QSqlRecord>
+
+namespace mirelo::ops {
+
+namespace {
+
+QString message(const char* key, const char* def) {
+    return store::ReadLangText(QStringLiteral("Message"), QString::fromLatin1(key),
+                               QString::fromUtf8(def));
+}
+
+void showAndLog(OperationContext& ctx, const QString& text) {
+    ctx.statusText(text);
+    ctx.infoLine(text);
+}
+
+void markItem(OperationContext& ctx, int row, TerminalItem& item, bool answered) {
+    if (item.subItems.size() > SubAnswered)
+        item.subItems[SubAnswered] = answered ? QStringLiteral("1") : QStringLiteral("0");
+    item.image = answered ? 0 : 1;
+    ctx.markTerminal(row, answered);
+}
+
+// The poll's byte timeout, put back to NET_RespTimeout however the poll ends.
+class PollTimeout {
+public:
+    explicit PollTimeout(OperationContext& ctx) : m_ctx(ctx) {
+        if (link::Link* l = m_ctx.link())
+            l->settings().netReadTimeoutMs = kPollReadTimeoutMs;
+    }
+    ~PollTimeout() {
+        if (link::Link* l = m_ctx.link())
+            l->settings().netReadTimeoutMs = m_ctx.settings().netRespTimeout * 1000;
+    }
+    PollTimeout(const PollTimeout&) = delete;
+    PollTimeout& operator=(const PollTimeout&) = delete;
+
+private:
+    OperationContext& m_ctx;
+};
+
+} // namespace
+
+void LiveCounters::count(int status) {
+    if (status == 0)
+        ++in;
+    else if (status == 1)
+        ++out;
+    else
+        ++other;
+}
+
+TabEffect tabChangeEffect(int tab, bool monitoringOn) {
+    TabEffect e;
+    if (tab == kLiveTab) {
+        e.armTimer = monitoringOn;
+    } else {
+        e.stopMonitoring = monitoringOn;
+        e.stopTimer = true;
+    }
+    return e;
+}
+
+TerminalRoutine newRecordsRoutine() {
+    return [](OperationContext& ctx, TerminalItem&, const QString& caption, qint64 serial) {
+        return downloadNewRecords(ctx, caption, serial);
+    };
+}
+
+PollResult runPoll(OperationContext& ctx, const QVector<TerminalItem>& items,
+                   const TerminalRoutine& routine) {
+    PollResult result;
+    const PollTimeout timeout(ctx);
+    const QString reading = readingRecordsText();
+    ctx.progressPosition(0);
+    ctx.progressMaximum(0);
+    ctx.statusText(reading);
+
+    QVector<TerminalItem> list = items;
+    for (int row = 0; row < list.size() && ctx.running(); ++row) {
+        TerminalItem& item = list[row];
+        if (!item.checked)
+            continue;
+        ctx.yield();
+        ++result.visited;
+        ctx.machine() = machineInfoOf(item);
+        ctx.setCurrentTerminalNumber(item.subItems.value(SubNumber));
+        ctx.setCurrentRow(row);
+        ctx.statusText(item.caption + reading);
+        if (ctx.machine().LinkKind == link::LinkRs485)
+            ctx.rs485Pause();
+
+        link::Link* l = ctx.link();
+        if (l && l->open(ctx.machine())) {
+            ++result.reached;
+            routine(ctx, item, item.caption, ctx.machine().Serial);
+            markItem(ctx, row, item, true);
+            l->close();
+        } else {
+            // Polled every few seconds: an unreachable terminal is only marked.
+            ++result.unreached;
+            markItem(ctx, row, item, false);
+            link::Link::clearBusy();
+        }
+        ctx.machine().Connected = false;
+    }
+
+    result.stopped = !ctx.running();
+    ctx.statusText(result.stopped ? stoppedText() : readDoneText());
+    ctx.setRunning(false);
+    return result;
+}
+
+PollResult runScheduledDownload(OperationContext& ctx, const QVector<TerminalItem>& items,
+                                const TerminalRoutine& routine) {
+    PollResult result;
+    const QString reading = readingRecordsText();
+    ctx.progressPosition(0);
+    ctx.progressMaximum(0);
+    showAndLog(ctx, reading);
+
+    VisitOptions visit;
+    visit.batch = true;
+    visit.routineDrivesProgress = true;
+    QVector<TerminalItem> list = items;
+    for (int row = 0; row < list.size() && ctx.running(); ++row) {
+        ctx.yield();
+        TerminalItem& item = list[row];
+        ++result.visited;
+        showAndLog(ctx, item.caption + reading);
+        if (visitTerminal(ctx, row, item, routine, visit) == VisitOutcome::NotReached)
+            ++result.unreached;
+        else
+            ++result.reached;
+    }
+
+    result.stopped = !ctx.running();
+    showAndLog(ctx, result.stopped ? stoppedText() : readDoneText());
+    ctx.setRunning(false);
+    return result;
+}
+
+int employeeCount(const QSqlDatabase& db, QString* error) {
+    QString err;
+    const QVector<QSqlRecord> rows = store::selectRows(
+        db, QStringLiteral("select count(*) as Usercount from Userinfo"), {}, &err);
+    if (error)
+        *error = err;
+    if (!err.isEmpty() || rows.isEmpty())
+        return -1;
+    return rows.first().value(QStringLiteral("Usercount")).toInt();
+}
+
+QString readingRecordsText() {
+    return message("Msg61", "读取考勤记录...");
+}
+QString readDoneText() {
+    return message("Msg63", "读取考勤记录完成");
+}
+QString stoppedText() {
+    return message("Msg110", "结束当前操作");
+}
+QString otherOperationText() {
+    return message("Msg111", "正在执行其他操作，本次定时下载被忽略！");
+}
+
+QString liveTimeText(const QDateTime& t) {
+    return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+} // namespace mirelo::ops

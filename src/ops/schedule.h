@@ -1,0 +1,50 @@
+#pragma once
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+#include <QTime>
+#include <optional>
+
+namespace mirelo::ops {
+
+// The scheduled record download: up to five times of day kept in the first BasePara row as
+// "HH:MM" joined by ";" (5, 11, 17, 23 or 29 characters).
+
+constexpr int kMaxScheduleTimes = 5;
+constexpr int kScheduleTimeLength = 5;                            // "HH:MM"
+constexpr int kMaxScheduleTextLength = kMaxScheduleTimes * 6 - 1; // 29
+constexpr int kScheduleTimerMs = 1000;                            // Timer3
+
+// The times of a DownRecTime text, in their stored order; nullopt when the text has another
+// length or any of its times is not a time of day.
+std::optional<QList<QTime>> parseScheduleTimes(const QString& downRecTime);
+
+// The next download time "HH:MM" at `now` (time of day), empty when nothing is scheduled: the
+// earliest time later than now (a time equal to now counts as passed); when none is later, the
+// earliest time, due again tomorrow. Times need not be in ascending order.
+QString nextDownloadTime(bool enabled, const QString& downRecTime, const QTime& now);
+
+// Timer3's decision on one tick: whether the download at `next` ("HH:MM") is due at `now`, the
+// previous tick having been at `previousTick`. Due in the first tick at or after HH:MM:00 that
+// falls into that minute, so a tick that comes late by a few milliseconds does not miss the
+// day's download, and a time already passed when the schedule was computed does not fire.
+bool scheduleDue(const QString& next, const QDateTime& previousTick, const QDateTime& now);
+
+// The first BasePara row as the schedule reads it.
+struct BaseParaSchedule {
+    bool hasRow = false;
+    bool isAutoDownRec = false;
+    QString downRecTime;
+};
+BaseParaSchedule loadSchedule(const QSqlDatabase& db, QString* error = nullptr);
+
+// Writes IsAutoDownRec and DownRecTime into the first BasePara row, or inserts a row with
+// Company = `companyForNewRow` when there is none. False with `error` when a statement failed.
+bool saveSchedule(const QSqlDatabase& db, bool enabled, const QString& downRecTime,
+                  const QString& companyForNewRow, QString* error = nullptr);
+
+// Adding a time in the schedule dialog: "hh:mm" appended, after ";" when the list is not empty.
+enum class AddTimeResult { Added, TooMany, AlreadyThere };
+AddTimeResult addScheduleTime(QString& downRecTime, const QTime& t);
+
+} // namespace mirelo::ops
