@@ -31,6 +31,7 @@ public:
     void markTerminal(int row, bool answered) override { emit m_w->terminalMarked(row, answered); }
     void cacheModel(int row, const QString& model) override { emit m_w->modelCached(row, model); }
     bool monitoring() const override { return m_w->m_monitoring.load(); }
+    void liveRecord(const LiveRecord& r) override { emit m_w->liveRecordStored(r); }
 
 private:
     OperationWorker* m_w;

@@ -71,6 +71,8 @@ signals:
     void progressAdvance(int by);
     void terminalMarked(int row, bool answered);
     void modelCached(int row, const QString& model);
+    // A punch stored while monitoring runs: the live grid, the counters and the notice.
+    void liveRecordStored(const mirelo::ops::LiveRecord& record);
 
 private:
     class Context;
