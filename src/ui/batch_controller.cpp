@@ -1,0 +1,178 @@
+#include "ui/batch_controller.h"
+
+#include "ops/operation_worker.h"
+#include "ops/terminal_list.h"
+#include "store/data_module.h"
+#include "store/mem_table.h"
+#include "ui/main_window.h"
+#include "ui/ribbon.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QItemSelectionModel>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTreeView>
+
+namespace mirelo::ui {
+
+BatchController::BatchController(TFrmMain& window) : QObject(&window), m_window(window) {
+    setObjectName(QStringLiteral("BatchController"));
+    connectWorkerReports();
+    connectButtons();
+    ops::OperationWorker& w = window.worker();
+    connect(&w, &ops::OperationWorker::jobFinished, this, &BatchController::onJobFinished);
+    connect(&w, &ops::OperationWorker::jobFailed, this, &BatchController::onJobFailed);
+}
+
+void BatchController::connectWorkerReports() {
+    ops::OperationWorker& w = m_window.worker();
+    ops::TerminalList& list = m_window.terminalList();
+    // The lines arrive stamped with the time the routine wrote them.
+    if (auto* info = m_window.findChild<QPlainTextEdit*>(QStringLiteral("cx_info")))
+        connect(&w, &ops::OperationWorker::infoLine, info, &QPlainTextEdit::appendPlainText);
+    connect(&w, &ops::OperationWorker::statusText, this,
+            [this](const QString& t) { m_window.setStatusText(t); });
+    if (auto* bar = m_window.findChild<QProgressBar*>(QStringLiteral("PB_"))) {
+        connect(&w, &ops::OperationWorker::progressMaximum, bar, [bar](int max) {
+            bar->setMinimum(0);
+            bar->setMaximum(qMax(0, max));
+        });
+        connect(&w, &ops::OperationWorker::progressPosition, bar, &QProgressBar::setValue);
+        connect(&w, &ops::OperationWorker::progressAdvance, bar,
+                [bar](int by) { bar->setValue(qMax(0, bar->value()) + by); });
+    }
+    connect(&w, &ops::OperationWorker::terminalMarked, &list, &ops::TerminalList::setAnswered);
+    connect(&w, &ops::OperationWorker::modelCached, &list, &ops::TerminalList::setModelCache);
+}
+
+void BatchController::connectButtons() {
+    for (const ops::Operation& op : ops::operationsTable()) {
+        // Dialog batches are started by their dialogs through startBatch.
+        if (!*op.caption)
+            continue;
+        auto* b = m_window.findChild<QAbstractButton*>(QString::fromLatin1(op.button));
+        if (!b)
+            continue;
+        const ops::OperationId id = op.id;
+        connect(b, &QAbstractButton::clicked, this, [this, id] { startBatch(id); });
+    }
+    for (const ops::SingleOperation& op : ops::singleOperationsTable()) {
+        // The dialog entries open their own dialogs.
+        if (!op.routine)
+            continue;
+        auto* a = m_window.findChild<QAction*>(QString::fromLatin1(op.button));
+        if (!a)
+            continue;
+        const ops::SingleOperationId id = op.id;
+        connect(a, &QAction::triggered, this, [this, id] { startSingle(id); });
+    }
+}
+
+bool BatchController::employeesSelected() const {
+    auto* grid = m_window.findChild<QTableView*>(QStringLiteral("cxGrid2"));
+    return grid && grid->selectionModel() && grid->selectionModel()->hasSelection();
+}
+
+int BatchController::selectedTerminalRow() const {
+    auto* view = m_window.findChild<QListView*>(QStringLiteral("cxListView1"));
+    if (!view || !view->selectionModel())
+        return -1;
+    const QModelIndexList sel = view->selectionModel()->selectedIndexes();
+    if (sel.isEmpty() || sel.first().row() >= m_window.terminalList().rowCount())
+        return -1;
+    return sel.first().row();
+}
+
+void BatchController::setWindowEnabled(const ops::Operation& op, bool on) {
+    if (!on) {
+        m_disabled.clear();
+        if (!op.disablesWindow)
+            return;
+        QStringList names{QStringLiteral("cxListView1"), QStringLiteral("cxTreeView2")};
+        if (op.onEmployees)
+            names << QStringLiteral("cxGrid2") << QStringLiteral("cxTreeView1");
+        m_disabled << m_window.ribbon();
+        for (const QString& n : names)
+            m_disabled << m_window.findChild<QWidget*>(n);
+    }
+    for (const QPointer<QWidget>& w : m_disabled)
+        if (w)
+            w->setEnabled(on);
+    if (on)
+        m_disabled.clear();
+}
+
+bool BatchController::startBatch(ops::OperationId id, ops::TerminalRoutine routine) {
+    const ops::Operation& op = ops::operation(id);
+    if (!routine)
+        routine = op.routine;
+    // Its commands do not exist yet: the button does nothing.
+    if (!routine || batchRunning())
+        return false;
+
+    ops::BatchPlan plan = ops::prepareBatch(id, m_window.terminalList(), employeesSelected());
+    ops::Prompter& prompter = m_window.prompter();
+    if (!plan.ok()) {
+        prompter.information(plan.refusal);
+        return false;
+    }
+    if (!prompter.confirm(plan.confirmation, plan.defaultButton))
+        return false;
+    plan.routine = std::move(routine);
+
+    setWindowEnabled(op, false);
+    if (auto* stop = m_window.findChild<QPushButton*>(QStringLiteral("SP_Stop")))
+        stop->setEnabled(op.stoppable);
+    m_op = id;
+    m_jobId = m_window.worker().post(
+        [plan](ops::OperationContext& ctx) { ops::runBatch(ctx, plan); }, {.raiseRunning = true});
+    return true;
+}
+
+bool BatchController::startSingle(ops::SingleOperationId id) {
+    const int row = selectedTerminalRow();
+    if (row < 0)
+        return false;
+    ops::SinglePlan plan = ops::prepareSingle(id, m_window.terminalList().item(row), row);
+    if (!plan.routine)
+        return false;
+    if (plan.needsConfirmation() &&
+        !m_window.prompter().confirm(plan.confirmation, plan.defaultButton))
+        return false;
+    const int job = m_window.worker().post(
+        [plan](ops::OperationContext& ctx) mutable { ops::runSingle(ctx, plan); });
+    m_singleJobs.insert(job, id);
+    return true;
+}
+
+void BatchController::onJobFailed(int id, const QString& what) {
+    // What the routines did not handle reaches the operator as a message.
+    if (id == m_jobId || m_singleJobs.contains(id))
+        m_window.prompter().information(what);
+}
+
+void BatchController::onJobFinished(int id) {
+    if (m_singleJobs.contains(id)) {
+        emit singleFinished(m_singleJobs.take(id));
+        return;
+    }
+    if (id != m_jobId || id == 0)
+        return;
+    m_jobId = 0;
+    const ops::Operation& op = ops::operation(m_op);
+    if (auto* stop = m_window.findChild<QPushButton*>(QStringLiteral("SP_Stop")))
+        stop->setEnabled(false);
+    setWindowEnabled(op, true);
+    store::DataModule& dm = m_window.dataModule();
+    if (op.closesMemUser)
+        dm.MemUser()->close();
+    if (op.requeriesMachine && dm.isOpen())
+        dm.requeryMachine();
+    emit batchFinished(m_op);
+}
+
+} // namespace mirelo::ui

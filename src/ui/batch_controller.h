@@ -1,0 +1,63 @@
+#pragma once
+#include "ops/batch_runner.h"
+#include "ops/operations.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QVector>
+#include <functional>
+
+class QWidget;
+
+namespace mirelo::ui {
+
+class TFrmMain;
+
+// The batch operations of the main window. Every ribbon button that has a row in the
+// operations table runs that row through the batch pattern: the count and the refusals, the
+// confirmation naming the ticked terminals, the disabling, the stop button, and the loop as a
+// worker job over a snapshot of the list. The single-terminal entries of the terminal list's
+// menu that have a routine (S_OpenDoor, S_ClearMG) run through the single-terminal pattern.
+// A row without a routine yet leaves its button inert.
+//
+// It also carries every worker job's reports to the window: information lines to cx_info,
+// status texts to the status bar, the progress bar PB_, and the marks and model cache to the
+// terminal list.
+class BatchController : public QObject {
+    Q_OBJECT
+public:
+    explicit BatchController(TFrmMain& window);
+
+    // Runs operation `id` over the ticked terminals as its button does. `routine` replaces the
+    // table's (a dialog's batch passes its fields this way). False when nothing was started:
+    // refused (Msg40 / NoSelected), cancelled, or no routine.
+    bool startBatch(ops::OperationId id, ops::TerminalRoutine routine = {});
+    // A batch of this controller is queued or running.
+    bool batchRunning() const { return m_jobId != 0; }
+
+    // The single-terminal pattern on the selected terminal; false when nothing was started.
+    bool startSingle(ops::SingleOperationId id);
+
+signals:
+    // After the window has been enabled again.
+    void batchFinished(ops::OperationId id);
+    void singleFinished(ops::SingleOperationId id);
+
+private:
+    void connectWorkerReports();
+    void connectButtons();
+    int selectedTerminalRow() const;
+    bool employeesSelected() const;
+    void setWindowEnabled(const ops::Operation& op, bool on);
+    void onJobFinished(int id);
+    void onJobFailed(int id, const QString& what);
+
+    TFrmMain& m_window;
+    int m_jobId = 0; // the running batch's job, 0 when none
+    ops::OperationId m_op{};
+    QHash<int, ops::SingleOperationId> m_singleJobs;
+    QVector<QPointer<QWidget>> m_disabled; // what the running batch disabled
+};
+
+} // namespace mirelo::ui
