@@ -13,12 +13,14 @@
 #include "store/settings_file.h"
 #include "store/status_cache.h"
 #include "ui/base_set_dialog.h"
+#include "ui/batch_controller.h"
 #include "ui/db_connection_dialog.h"
 #include "ui/gui_prompter.h"
 #include "ui/lang_apply.h"
 #include "ui/personnel_panel.h"
 #include "ui/record_tab.h"
 #include "ui/ribbon.h"
+#include "ui/terminal_panel.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -109,6 +111,11 @@ TFrmMain::TFrmMain(ops::Prompter* prompter, store::DataModule* dm, QWidget* pare
     new RecordTab(RecordTab::findWidgets(this), *m_dm, *m_worker, *m_prompter, this);
     // The personnel tab: department tree, employee grid and their ribbon items.
     new PersonnelPanel(*this);
+    // The terminal register (add, change, delete, group tree, list hint).
+    new TerminalPanel(*this);
+    // The batch and single-terminal operations; it also carries every worker job's lines,
+    // status texts, progress and terminal marks to the window.
+    new BatchController(*this);
     FormCreate();
 }
 
@@ -651,7 +658,10 @@ bool TFrmMain::ShowLogin() {
 }
 
 // The terminal register into the list (terminal registry).
-void TFrmMain::FillTerminalList() {}
+void TFrmMain::FillTerminalList() {
+    if (auto* p = findChild<TerminalPanel*>())
+        p->FillTerminalList();
+}
 
 // The schedule of record downloads (scheduled download).
 void TFrmMain::ComputeNextDownload() {}
