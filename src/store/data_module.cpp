@@ -4,6 +4,8 @@
 
 #include <QSqlError>
 #include <QSqlRecord>
+#include <algorithm>
+#include <numeric>
 
 namespace mirelo::store {
 
@@ -28,44 +30,73 @@ const RecStatusRow* findRecStatus(const QVector<RecStatusRow>& rows, const QStri
 }
 
 UserPowerSet::UserPowerSet(QVector<UserPowerRow> rows) : m_rows(std::move(rows)) {
-    for (int i = 0; i < m_rows.size(); ++i)
-        m_byUser.insert(m_rows[i].userid, i);
+    m_order.resize(m_rows.size());
+    std::iota(m_order.begin(), m_order.end(), 0);
+    // QryMachine comes ordered by Userid already; anything else is put in order here.
+    const auto byUser = [this](int a, int b) { return m_rows[a].userid < m_rows[b].userid; };
+    if (!std::is_sorted(m_order.begin(), m_order.end(), byUser))
+        std::stable_sort(m_order.begin(), m_order.end(), byUser);
+    m_runs.reserve(m_rows.size() / 2 + 1);
+    for (int p = 0; p < m_order.size();) {
+        const QString& u = m_rows[m_order[p]].userid;
+        int q = p + 1;
+        while (q < m_order.size() && m_rows[m_order[q]].userid == u)
+            ++q;
+        m_runs.insert(u, {p, q - p});
+        p = q;
+    }
 }
 
 bool UserPowerSet::contains(const QString& userid, const QString& clientNumber) const {
-    for (auto it = m_byUser.constFind(userid); it != m_byUser.cend() && it.key() == userid; ++it) {
-        if (m_rows[it.value()].clientNumber == clientNumber)
+    const auto it = m_runs.constFind(userid);
+    if (it == m_runs.cend())
+        return false;
+    for (int p = it->first; p < it->first + it->second; ++p) {
+        if (m_rows[m_order[p]].clientNumber == clientNumber)
             return true;
     }
     return false;
 }
 
 QVector<UserPowerRow> UserPowerSet::rowsOf(const QString& userid) const {
-    QList<int> idx = m_byUser.values(userid);
-    std::sort(idx.begin(), idx.end());
     QVector<UserPowerRow> out;
-    for (int i : idx)
-        out.push_back(m_rows[i]);
+    const auto it = m_runs.constFind(userid);
+    if (it == m_runs.cend())
+        return out;
+    out.reserve(it->second);
+    for (int p = it->first; p < it->first + it->second; ++p)
+        out.push_back(m_rows[m_order[p]]);
     return out;
 }
 
 QStringList UserPowerSet::terminalsOf(const QString& userid) const {
     QStringList out;
-    for (const UserPowerRow& r : rowsOf(userid))
-        out << r.clientNumber;
+    const auto it = m_runs.constFind(userid);
+    if (it == m_runs.cend())
+        return out;
+    out.reserve(it->second);
+    for (int p = it->first; p < it->first + it->second; ++p)
+        out << m_rows[m_order[p]].clientNumber;
     return out;
 }
 
 UserPowerSet loadUserPower(const QSqlDatabase& db, QString* error) {
+    // Read straight from the query: the table can hold hundreds of thousands of rows, and a
+    // record object per row costs more than the rows themselves.
     QVector<UserPowerRow> out;
-    const QVector<QSqlRecord> rows =
-        selectRows(db,
-                   QStringLiteral("SELECT Logid, Userid, ClientNumber, PowerFlag FROM UserPower "
-                                  "ORDER BY Userid, ClientNumber"),
-                   {}, error);
-    for (const QSqlRecord& r : rows)
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!execSql(q, QStringLiteral("SELECT Logid, Userid, ClientNumber, PowerFlag FROM UserPower "
+                                   "ORDER BY Userid, ClientNumber"))) {
+        if (error)
+            *error = q.lastError().text();
+        return {};
+    }
+    while (q.next())
         out.push_back(
-            {r.value(0).toInt(), r.value(1).toString(), r.value(2).toString(), r.value(3).toInt()});
+            {q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(3).toInt()});
+    if (error)
+        error->clear();
     return UserPowerSet(std::move(out));
 }
 

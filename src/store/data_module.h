@@ -49,7 +49,10 @@ public:
 
 private:
     QVector<UserPowerRow> m_rows;
-    QMultiHash<QString, int> m_byUser;
+    // Row numbers ordered by Userid (stable), and each employee's run in that order: one hash
+    // entry per employee, not per row, for sets of hundreds of thousands of rows.
+    QVector<int> m_order;
+    QHash<QString, QPair<int, int>> m_runs; // Userid -> (first position in m_order, count)
 };
 UserPowerSet loadUserPower(const QSqlDatabase& db, QString* error = nullptr);
 
