@@ -6,6 +6,7 @@
 #include "store/lang_text.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -328,10 +329,13 @@ QString templateDir() {
 }
 
 TemplateFileSet TemplateFileSet::scan(const QString& dir) {
+    // One unsorted pass over the folder; it may hold two files for every employee.
     TemplateFileSet s;
-    const QStringList names =
-        QDir(dir).entryList({QStringLiteral("*.ftm")}, QDir::Files | QDir::Hidden);
-    s.m_names = QSet<QString>(names.begin(), names.end());
+    QDirIterator it(dir, {QStringLiteral("*.ftm")}, QDir::Files | QDir::Hidden);
+    while (it.hasNext()) {
+        it.next();
+        s.m_names.insert(it.fileName());
+    }
     return s;
 }
 

@@ -64,6 +64,7 @@ void EmployeeGridModel::reload() {
     m_fields.fill(-1, ColumnCount);
     m_useridField = m_mgFlagField = m_pwdField = -1;
     m_rows = 0;
+    m_cache = RowCache();
     if (m_source) {
         const QSqlRecord rec = m_source->record();
         for (int c = 0; c < ColumnCount; ++c) {
@@ -84,8 +85,20 @@ QVariant EmployeeGridModel::sourceValue(int row, int field) const {
     return m_source->data(m_source->index(row, field), Qt::DisplayRole);
 }
 
+const EmployeeGridModel::RowCache& EmployeeGridModel::rowCache(int row) const {
+    if (m_cache.row != row) {
+        m_cache.row = row;
+        m_cache.userid = sourceValue(row, m_useridField).toString();
+        m_cache.admin = sourceValue(row, m_mgFlagField).toInt() == 3;
+        m_cache.hasPwd = !sourceValue(row, m_pwdField).toString().isEmpty();
+    }
+    return m_cache;
+}
+
 QString EmployeeGridModel::userid(int row) const {
-    return sourceValue(row, m_useridField).toString();
+    if (row < 0 || row >= m_rows)
+        return {};
+    return rowCache(row).userid;
 }
 
 int EmployeeGridModel::rowOfUserid(const QString& u) const {
@@ -115,6 +128,12 @@ QString EmployeeGridModel::cellText(int row, int column) const {
     case ColBirthday:
     case ColEmployDate: {
         const QVariant v = sourceValue(row, m_fields[column]);
+        // Stored as "yyyy-MM-dd HH:mm:ss" text on SQLite: the day is its first ten characters.
+        if (v.typeId() == QMetaType::QString) {
+            const QString s = v.toString();
+            if (s.size() >= 10 && s.at(4) == QLatin1Char('-') && s.at(7) == QLatin1Char('-'))
+                return s.left(4) >= QLatin1String("1900") ? s.left(10) : QString();
+        }
         const QDateTime t = store::readDateTime(v);
         return t.isValid() && t.date().year() >= 1900 ? t.toString(QStringLiteral("yyyy-MM-dd"))
                                                       : QString();
@@ -139,12 +158,12 @@ QVariant EmployeeGridModel::data(const QModelIndex& index, int role) const {
         case ColFinger2:
             return m_templates.has(userid(row), 1);
         case ColPwdPresent:
-            return !sourceValue(row, m_pwdField).toString().isEmpty();
+            return rowCache(row).hasPwd;
         default:
             return {};
         }
     case AdminRole:
-        return sourceValue(row, m_mgFlagField).toInt() == 3;
+        return rowCache(row).admin;
     case UseridRole:
         return userid(row);
     default:

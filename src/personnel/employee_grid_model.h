@@ -75,6 +75,14 @@ public:
 private:
     QVariant sourceValue(int row, int field) const;
     QString cellText(int row, int column) const;
+    // What every cell of a row asks for, read once per row: a view draws row by row.
+    struct RowCache {
+        int row = -1;
+        QString userid;
+        bool admin = false;
+        bool hasPwd = false;
+    };
+    const RowCache& rowCache(int row) const;
 
     QSqlQueryModel* m_source = nullptr;
     const store::UserPowerSet* m_rights = nullptr;
@@ -85,6 +93,7 @@ private:
     int m_pwdField = -1;
     int m_rows = 0;
     QStringList m_captions;
+    mutable RowCache m_cache;
 };
 
 } // namespace mirelo::personnel

@@ -1,0 +1,183 @@
+// The personnel tab over a large register: 50,000 employees in 200 departments with 200,000
+// access rights. Times building the department tree and loading the employee grid (what
+// showing the tab does), and reading every cell the grid draws from top to bottom.
+// Goal: under 0.5 s each.
+#include "personnel/dept_tree.h"
+#include "personnel/employee_grid_model.h"
+#include "store/data_module.h"
+#include "store/database.h"
+#include "store/schema.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlQuery>
+#include <QString>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <ctime>
+
+using namespace mirelo;
+
+namespace {
+
+// Wall time and this process's CPU time: on a shared, busy machine the wall time also counts
+// the waits for a core, so both are printed.
+struct Stopwatch {
+    QElapsedTimer wall;
+    std::clock_t cpu = 0;
+    void restart() {
+        wall.restart();
+        cpu = std::clock();
+    }
+    QString lap() const {
+        return QStringLiteral("%1 ms (CPU %2 ms)")
+            .arg(wall.elapsed())
+            .arg(qint64(std::clock() - cpu) * 1000 / CLOCKS_PER_SEC);
+    }
+    qint64 ms() const { return wall.elapsed(); }
+};
+
+constexpr int kEmployees = 50000;
+constexpr int kDepartments = 200;
+constexpr int kRights = 200000;
+constexpr int kTemplateFiles = 20000;
+
+bool seed(const QSqlDatabase& db) {
+    store::upgradeSchema(db);
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("BEGIN"));
+    // Ten top-level departments, each with 19 below it (some two levels deep).
+    int id = 0;
+    for (int top = 0; top < 10; ++top) {
+        const int topId = ++id;
+        if (!store::execSql(q,
+                            QStringLiteral("INSERT INTO Dept (Deptid, DeptName, SupDeptid) "
+                                           "VALUES (?, ?, 0)"),
+                            {topId, QStringLiteral("Division %1").arg(top)}))
+            return false;
+        int parent = topId;
+        for (int k = 0; k < 19; ++k) {
+            const int d = ++id;
+            store::execSql(q,
+                           QStringLiteral("INSERT INTO Dept (Deptid, DeptName, SupDeptid) "
+                                          "VALUES (?, ?, ?)"),
+                           {d, QStringLiteral("Team %1").arg(d), k % 5 == 0 ? topId : parent});
+            parent = d;
+        }
+    }
+    q.prepare(QStringLiteral("INSERT INTO Userinfo (Userid, Name, Cardnum, Pwd, Deptid, MgFlag, "
+                             "Sex, Duty, Brithday, Telephone, Address, Groupid, UserFlag) "
+                             "VALUES (?, ?, ?, ?, ?, ?, '男', 'Clerk', '1985-04-12 00:00:00', "
+                             "'0755-1234567', 'Somewhere street 12', 1, 0)"));
+    for (int i = 1; i <= kEmployees; ++i) {
+        q.addBindValue(QString::number(i));
+        q.addBindValue(QStringLiteral("Employee %1").arg(i));
+        q.addBindValue(QString::number(1000000 + i));
+        q.addBindValue(i % 3 ? QStringLiteral("1234") : QString(QLatin1String("")));
+        q.addBindValue(1 + i % kDepartments);
+        q.addBindValue(i % 50 == 0 ? 3 : 1);
+        if (!q.exec())
+            return false;
+    }
+    q.prepare(
+        QStringLiteral("INSERT INTO UserPower (Userid, ClientNumber, PowerFlag) VALUES (?, ?, 0)"));
+    for (int i = 0; i < kRights; ++i) {
+        q.addBindValue(QString::number(1 + i % kEmployees));
+        q.addBindValue(QString::number(1 + i / kEmployees));
+        if (!q.exec())
+            return false;
+    }
+    return q.exec(QStringLiteral("COMMIT"));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    // An optional folder keeps the database and templates for a look afterwards.
+    QTemporaryDir dir(argc > 1 ? QString::fromLocal8Bit(argv[1]) + QStringLiteral("/bench-XXXXXX")
+                               : QDir::tempPath() + QStringLiteral("/bench-XXXXXX"));
+    dir.setAutoRemove(argc < 2);
+    const QString conn =
+        QStringLiteral("Driver=QSQLITE;Database=") + dir.filePath(QStringLiteral("Kadrix.db"));
+    const QString templates = dir.filePath(QStringLiteral("Template")) + QLatin1Char('/');
+    QDir().mkpath(templates);
+    for (int i = 1; i <= kTemplateFiles / 2; ++i) {
+        for (int slot = 0; slot < 2; ++slot) {
+            QFile f(personnel::templatePath(templates, QString::number(i * 2), slot));
+            if (f.open(QIODevice::WriteOnly))
+                f.write("tpl");
+        }
+    }
+
+    store::DataModule dm;
+    if (!dm.open(conn).ok() || !seed(dm.db())) {
+        std::fprintf(stderr, "cannot prepare the database: %s\n", qPrintable(dm.lastError()));
+        return 1;
+    }
+    std::printf("register: %d employees, %d departments, %d rights, %d template files\n",
+                kEmployees, kDepartments, kRights, kTemplateFiles);
+
+    personnel::EmployeeGridModel model;
+    model.setSources(dm.QryUser(), &dm.QryMachine());
+
+    // Showing the tab: the tree, then the employees of its selected (top-level) department,
+    // with the rights and the template folder read once for the drawn columns.
+    Stopwatch t;
+    t.restart();
+    const personnel::DeptTree tree = personnel::BuildDeptTree(dm.db(), QStringLiteral("HQ"));
+    std::printf("department tree (%d nodes): %s\n", int(tree.flatOrder().size()),
+                qPrintable(t.lap()));
+    Stopwatch piece;
+    piece.restart();
+    dm.requeryMachine();
+    const QString rightsLap = piece.lap();
+    piece.restart();
+    dm.openQryUser(store::userQueryAll());
+    const QString usersLap = piece.lap();
+    piece.restart();
+    model.setTemplates(personnel::TemplateFileSet::scan(templates));
+    const QString scanLap = piece.lap();
+    model.reload();
+    const qint64 showMs = t.ms();
+    std::printf("show the personnel tab (tree + %d grid rows): %s\n", model.rowCount(),
+                qPrintable(t.lap()));
+    std::printf("  of which: rights %s, employees %s, template folder %s\n", qPrintable(rightsLap),
+                qPrintable(usersLap), qPrintable(scanLap));
+
+    // Scrolling top to bottom: every visible cell's text, the administrators' colour and the
+    // icon columns.
+    t.restart();
+    qint64 chars = 0;
+    int admins = 0;
+    int present = 0;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        for (int c = 0; c < personnel::EmployeeGridModel::ColumnCount; ++c) {
+            if (!personnel::EmployeeGridModel::columnInfo(c).visible)
+                continue;
+            const QModelIndex idx = model.index(r, c);
+            chars += model.data(idx, Qt::DisplayRole).toString().size();
+            admins += model.data(idx, personnel::EmployeeGridModel::AdminRole).toBool() ? 1 : 0;
+            if (personnel::EmployeeGridModel::isDrawn(c))
+                present +=
+                    model.data(idx, personnel::EmployeeGridModel::PresentRole).toBool() ? 1 : 0;
+        }
+    }
+    const qint64 scrollMs = t.ms();
+    std::printf("scroll the grid top to bottom (%d rows): %s  [%lld chars, %d admin cells, "
+                "%d marks]\n",
+                model.rowCount(), qPrintable(t.lap()), (long long)chars, admins, present);
+
+    // The department filter of a mid-level node, as a click on the tree does.
+    t.restart();
+    const int node = tree.findByDeptId(12);
+    dm.requeryMachine();
+    dm.openQryUser(store::userQueryForDepartments(personnel::CollectDeptIds(tree, node)));
+    model.reload();
+    std::printf("department filter (%d rows): %s\n", model.rowCount(), qPrintable(t.lap()));
+    std::printf("goal: under 500 ms each for showing and scrolling: %s\n",
+                showMs < 500 && scrollMs < 500 ? "met" : "not met (wall time)");
+    return 0;
+}
