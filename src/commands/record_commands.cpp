@@ -118,8 +118,17 @@ bool download(ops::OperationContext& ctx, RecordSink& sink, const QString& capti
     }
 
     int read = 0;
-    if (!readBatches(ctx, sink, caption, serial, total, all ? ReadFirstOfAll : ReadFirstNew, read))
+    const bool complete =
+        readBatches(ctx, sink, caption, serial, total, all ? ReadFirstOfAll : ReadFirstNew, read);
+    // What was stored is kept even when the download ends early: nothing is acknowledged then,
+    // and the next download skips what it finds stored.
+    const bool lasting = sink.commit(ctx);
+    if (!complete)
         return false;
+    if (!lasting) {
+        quietLine(ctx, caption, readFailedText());
+        return false;
+    }
     quietLine(ctx, caption, readDoneText(static_cast<int>(total), read));
 
     // Every record is stored now. The terminal may be cleared only when no punch came in
@@ -203,7 +212,7 @@ bool TestReadRecords(ops::OperationContext& ctx, RecordSink& sink, const QString
         rr = decodeReadReply(link::replyData(reply));
     // The terminal sends what it has, up to the 25 asked for; all of it must be there.
     if (rr.count < 0 || rr.count > kMaxRecordsPerRead || !rr.complete ||
-        !sink.storeBatch(ctx, rr.records, rr.count)) {
+        !sink.storeBatch(ctx, rr.records, rr.count) || !sink.commit(ctx)) {
         quietLine(ctx, caption, readFailedText());
         return false;
     }

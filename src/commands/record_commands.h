@@ -8,17 +8,20 @@
 namespace mirelo::commands {
 
 // Where the records of one read reply go. The download acknowledges or clears records on the
-// terminal only after every batch has been stored, so a batch that cannot be stored must say
-// so rather than drop records.
+// terminal only after commit() has made every record lasting, so a sink must say when it
+// cannot store them rather than drop them.
 class RecordSink {
 public:
     virtual ~RecordSink() = default;
-    // Stores every record of one reply for the terminal of ctx (machine(), the current terminal
-    // number). `requested` is the count the reply was asked for. True when every record is now
-    // in the database (stored now, or found there already); false when any could not be
-    // stored, and then nothing of this batch is kept.
+    // Takes every record of one reply for the terminal of ctx (machine(), the current terminal
+    // number). `requested` is the count the reply was asked for. False when a record cannot be
+    // stored; the records taken since the last commit are then dropped.
     virtual bool storeBatch(ops::OperationContext& ctx, const std::vector<AttRecord>& records,
                             int requested) = 0;
+    // Makes every record taken so far lasting (stored now, or found stored already). Called
+    // before anything is acknowledged or cleared, and when a download ends early. False when
+    // they cannot be stored; they are dropped then.
+    virtual bool commit(ops::OperationContext&) { return true; }
 };
 
 // 0x3C. No line of its own.

@@ -15,11 +15,21 @@ namespace {
 // lists them without a notice each.
 constexpr int kPopupBatchLimit = 5;
 
-const char* const kFindPunch = "Select 1 from Checkinout where Userid=:Userid and "
-                               "CheckTime=:Checktime and Sensorid=:Sensorid";
-const char* const kInsertPunch =
-    "Insert into Checkinout(Userid,Checktime,Checktype,Sensorid,WorkType,AttFlag) "
-    "values(:Userid,:Checktime,:Checktype,:Sensorid,:WorkType,:AttFlag)";
+// The insert of a downloaded punch, guarded so that a punch already stored (same Userid,
+// CheckTime and Sensorid, found through IX_Checkinout_Punch) is not stored again; one statement
+// per record. PostgreSQL cannot tell the type of a parameter in a select list, hence the casts
+// there; SQLite would turn a time cast to a type into a number.
+QString insertPunchSql(store::DbEngine engine) {
+    const bool pg = engine == store::DbEngine::PostgreSQL;
+    const QString text = pg ? QStringLiteral("CAST(? AS text)") : QStringLiteral("?");
+    const QString time = pg ? QStringLiteral("CAST(? AS timestamp)") : QStringLiteral("?");
+    const QString number = pg ? QStringLiteral("CAST(? AS integer)") : QStringLiteral("?");
+    return QStringLiteral("INSERT INTO Checkinout(Userid,Checktime,Checktype,Sensorid,WorkType,"
+                          "AttFlag) SELECT %1,%2,%1,%1,%3,%3 WHERE NOT EXISTS (SELECT 1 FROM "
+                          "Checkinout WHERE Userid=%1 AND CheckTime=%2 AND Sensorid=%1)")
+        .arg(text, time, number);
+}
+
 const char* const kEmployee =
     "SELECT Userinfo.Userid, Userinfo.Name, Userinfo.Deptid, Userinfo.Duty, Userinfo.IDCard, "
     "Userinfo.Cardnum, Userinfo.Picture, Dept.DeptName "
@@ -45,14 +55,8 @@ bool RecordStore::prepare() {
         m_error = QStringLiteral("no database connection");
         return false;
     }
-    m_find = QSqlQuery(m_db);
-    m_find.setForwardOnly(true);
     m_insert = QSqlQuery(m_db);
-    if (!m_find.prepare(QString::fromLatin1(kFindPunch))) {
-        m_error = m_find.lastError().text();
-        return false;
-    }
-    if (!m_insert.prepare(QString::fromLatin1(kInsertPunch))) {
+    if (!m_insert.prepare(insertPunchSql(store::engineOf(m_db)))) {
         m_error = m_insert.lastError().text();
         return false;
     }
@@ -74,54 +78,57 @@ std::optional<int> RecordStore::recStatusOf(qint64 serial) {
 
 bool RecordStore::storeBatch(OperationContext& ctx, const std::vector<AttRecord>& records,
                              int requested) {
+    const std::optional<int> recStatus = recStatusOf(ctx.machine().Serial);
+    if (m_pending.empty())
+        m_pendingSince.start();
+    for (const AttRecord& r : records)
+        m_pending.push_back({r, effectiveStatus(r.status, recStatus), requested,
+                             ctx.currentTerminalNumber(), ctx.machine().Number,
+                             ctx.machine().Serial, ctx.machine().Name});
+    if (static_cast<int>(m_pending.size()) >= kGroupRecords || m_pendingSince.elapsed() >= kGroupMs)
+        return writeGroup(ctx);
+    return true;
+}
+
+bool RecordStore::commit(OperationContext& ctx) {
+    return writeGroup(ctx);
+}
+
+bool RecordStore::writeGroup(OperationContext& ctx) {
+    if (m_pending.empty())
+        return true;
+    std::vector<Pending> group;
+    group.swap(m_pending);
     if (!prepare())
         return false;
-    const std::optional<int> recStatus = recStatusOf(ctx.machine().Serial);
-    const QString sensor = ctx.currentTerminalNumber();
-
-    struct Stored {
-        const AttRecord* record;
-        int status;
-    };
-    std::vector<Stored> fresh;
-    fresh.reserve(records.size());
-
     if (!m_db.transaction()) {
         m_error = m_db.lastError().text();
         return false;
     }
-    const auto fail = [&](const QSqlQuery& q) {
-        m_error = q.lastError().text();
-        m_find.finish();
-        m_db.rollback();
-        return false;
-    };
-    for (const AttRecord& r : records) {
-        const int status = effectiveStatus(r.status, recStatus);
-        const QString userid = QString::number(r.userId);
-        const QVariant time = store::sqlDateTime(commands::recordDateTime(r.seconds));
-
-        m_find.bindValue(0, userid);
-        m_find.bindValue(1, time);
-        m_find.bindValue(2, sensor);
-        if (!m_find.exec())
-            return fail(m_find);
-        const bool known = m_find.next();
-        m_find.finish();
-        if (known) {
-            ++m_duplicates;
-            continue;
-        }
-
+    std::vector<const Pending*> fresh;
+    fresh.reserve(group.size());
+    int duplicates = 0;
+    for (const Pending& p : group) {
+        const QString userid = QString::number(p.record.userId);
+        const QVariant time = store::sqlDateTime(commands::recordDateTime(p.record.seconds));
         m_insert.bindValue(0, userid);
         m_insert.bindValue(1, time);
-        m_insert.bindValue(2, m_cache.entry(status).statusChar);
-        m_insert.bindValue(3, sensor);
-        m_insert.bindValue(4, static_cast<int>(r.workCode));
-        m_insert.bindValue(5, static_cast<int>(r.attFlag));
-        if (!m_insert.exec())
-            return fail(m_insert);
-        fresh.push_back({&r, status});
+        m_insert.bindValue(2, m_cache.entry(p.status).statusChar);
+        m_insert.bindValue(3, p.sensor);
+        m_insert.bindValue(4, static_cast<int>(p.record.workCode));
+        m_insert.bindValue(5, static_cast<int>(p.record.attFlag));
+        m_insert.bindValue(6, userid);
+        m_insert.bindValue(7, time);
+        m_insert.bindValue(8, p.sensor);
+        if (!m_insert.exec()) {
+            m_error = m_insert.lastError().text();
+            m_db.rollback();
+            return false;
+        }
+        if (m_insert.numRowsAffected() > 0)
+            fresh.push_back(&p);
+        else
+            ++duplicates;
     }
     if (!m_db.commit()) {
         m_error = m_db.lastError().text();
@@ -129,16 +136,17 @@ bool RecordStore::storeBatch(OperationContext& ctx, const std::vector<AttRecord>
         return false;
     }
     m_stored += static_cast<int>(fresh.size());
+    m_duplicates += duplicates;
 
     if (ctx.monitoring()) {
-        for (const Stored& s : fresh)
-            ctx.liveRecord(liveRow(ctx, *s.record, s.status, requested));
+        for (const Pending* p : fresh)
+            ctx.liveRecord(liveRow(*p));
     }
     return true;
 }
 
-LiveRecord RecordStore::liveRow(OperationContext& ctx, const AttRecord& r, int status,
-                                int requested) {
+LiveRecord RecordStore::liveRow(const Pending& p) {
+    const AttRecord& r = p.record;
     LiveRecord live;
     live.Ucode = QString::number(r.userId);
     const QVector<QSqlRecord> rows =
@@ -148,21 +156,21 @@ LiveRecord RecordStore::liveRow(OperationContext& ctx, const AttRecord& r, int s
         live.Uname = e.value(QStringLiteral("Name")).toString();
         live.Udept = e.value(QStringLiteral("DeptName")).toString();
         live.Uduty = e.value(QStringLiteral("Duty")).toString();
-        if (requested < kPopupBatchLimit)
+        if (p.requested < kPopupBatchLimit)
             live.picture = e.value(QStringLiteral("Picture")).toByteArray();
     }
-    const store::StatusEntry entry = m_cache.entry(status);
+    const store::StatusEntry entry = m_cache.entry(p.status);
     live.Udate = commands::recordTimeText(r.seconds);
     live.UStatusChar = entry.statusChar;
     live.UStatusText = entry.statusText;
     live.UAttFlag = r.attFlag;
     live.UAttFlagName = commands::attFlagName(r.attFlag);
     live.UWorktype = static_cast<int>(r.workCode);
-    live.Sensorid = QString::number(ctx.machine().Number);
-    live.SensorNumber = QString::number(ctx.machine().Serial);
-    live.SensorName = ctx.machine().Name;
-    live.status = status;
-    live.batchRequested = requested;
+    live.Sensorid = QString::number(p.number);
+    live.SensorNumber = QString::number(p.serial);
+    live.SensorName = p.name;
+    live.status = p.status;
+    live.batchRequested = p.requested;
     return live;
 }
 

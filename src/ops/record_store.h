@@ -4,6 +4,7 @@
 #include "store/data_module.h"
 #include "store/status_cache.h"
 
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -19,16 +20,26 @@ namespace mirelo::ops {
 // The status is the terminal's unless its RecStatus (FingerClient, found by Clientid = serial)
 // is 1 (every record status 0) or 2 (every record status 1). A punch already stored (same
 // Userid, CheckTime and Sensorid) is not stored twice: a download that was stopped before its
-// acknowledgement is offered the same records again. Each batch is one transaction, committed
-// before the download goes on, so what the terminal is told was collected is in the database.
-// While monitoring runs, every punch stored now is handed to ctx.liveRecord().
+// acknowledgement is offered the same records again.
+//
+// Batches are written in groups, one transaction each: when a group holds kGroupRecords
+// records, when its first batch has waited kGroupMs, and on commit(), which the download calls
+// before it acknowledges anything. So every acknowledged punch is in the database, a commit
+// (and its wait for the disk) is not paid for every 25 records, and the database is never
+// locked while the link waits for a terminal. A record that cannot be stored fails its whole
+// group. While monitoring runs, every punch stored is handed to ctx.liveRecord() once its
+// group is committed.
 class RecordStore : public commands::RecordSink {
 public:
+    static constexpr int kGroupRecords = 2500;
+    static constexpr int kGroupMs = 250;
+
     explicit RecordStore(const QSqlDatabase& db,
                          const store::StatusCache& cache = store::statusCache());
 
     bool storeBatch(OperationContext& ctx, const std::vector<commands::AttRecord>& records,
                     int requested) override;
+    bool commit(OperationContext& ctx) override;
 
     int stored() const { return m_stored; }         // rows inserted so far
     int duplicates() const { return m_duplicates; } // punches found already stored
@@ -38,18 +49,30 @@ public:
     static int effectiveStatus(int terminalStatus, std::optional<int> recStatus);
 
 private:
+    // A record taken but not yet written, with what its row and live row need.
+    struct Pending {
+        commands::AttRecord record;
+        int status = 0;
+        int requested = 0;
+        QString sensor;
+        qint32 number = 0;
+        qint64 serial = 0;
+        QString name;
+    };
+
     bool prepare();
     std::optional<int> recStatusOf(qint64 serial);
-    LiveRecord liveRow(OperationContext& ctx, const commands::AttRecord& r, int status,
-                       int requested);
+    bool writeGroup(OperationContext& ctx);
+    LiveRecord liveRow(const Pending& p);
 
     QSqlDatabase m_db;
     const store::StatusCache& m_cache;
     bool m_prepared = false;
-    QSqlQuery m_find;
     QSqlQuery m_insert;
     bool m_recStatusLoaded = false;
     QVector<store::RecStatusRow> m_recStatus;
+    std::vector<Pending> m_pending;
+    QElapsedTimer m_pendingSince;
     int m_stored = 0;
     int m_duplicates = 0;
     QString m_error;

@@ -23,7 +23,7 @@ QString keyOf(std::uint32_t user, std::uint32_t seconds) {
     return QString::number(user) + QLatin1Char('|') + commands::recordTimeText(seconds);
 }
 
-// The real store, with a hook after every batch it has committed.
+// The real store, with a hook after every batch it has taken.
 class HookedStore : public commands::RecordSink {
 public:
     explicit HookedStore(const QSqlDatabase& db) : m_store(db) {}
@@ -36,6 +36,7 @@ public:
             afterBatch(ctx, batches);
         return true;
     }
+    bool commit(ops::OperationContext& ctx) override { return m_store.commit(ctx); }
     int batches = 0;
     std::function<void(ops::OperationContext&, int)> afterBatch;
 

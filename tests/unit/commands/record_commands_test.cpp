@@ -30,10 +30,19 @@ public:
             onBatch(ctx, static_cast<int>(requested_.size()));
         return true;
     }
+    bool commit(ops::OperationContext&) override {
+        if (onCommit)
+            onCommit();
+        ++commits;
+        return !failCommit;
+    }
     std::vector<int> requested_;
     std::vector<AttRecord> stored;
     int failOnBatch = -1;
     std::function<void(ops::OperationContext&, int batches)> onBatch;
+    int commits = 0;
+    bool failCommit = false;
+    std::function<void()> onCommit;
 };
 
 std::vector<termsim::SimRecord> punches(int n, std::uint32_t firstUser = 1) {
@@ -87,7 +96,10 @@ protected:
 TEST_F(RecordCommands, SixtyNewRecordsInBatchesOf25And25And10ThenAcknowledged) {
     seed(70, 60);
     ctx.machine().LinkKind = link::LinkRs485;
+    qsizetype framesAtCommit = -1;
+    sink.onCommit = [&] { framesAtCommit = terminal->sent.size(); };
     ASSERT_TRUE(commands::ReadNewRecords(ctx, sink, kCaption, 20000));
+    EXPECT_EQ(framesAtCommit, 4); // made lasting after the reads, before the acknowledgement
 
     EXPECT_EQ(terminal->commandsSent(),
               (QVector<QByteArray>{hexBytes("3C"), hexBytes("400219"), hexBytes("400019"),
@@ -257,6 +269,18 @@ TEST_F(RecordCommands, NothingIsAcknowledgedAfterAStoreFailureOrAStop) {
     EXPECT_EQ(ctx.texts, QStringList{kCaption + "读取考勤记录失败"});
     EXPECT_EQ(sim().newRecordCount(), 60u);
 
+    // Records that cannot be made lasting are not acknowledged either.
+    terminal->sent.clear();
+    ctx.texts.clear();
+    BatchSink unlasting;
+    unlasting.failCommit = true;
+    EXPECT_FALSE(commands::ReadNewRecords(ctx, unlasting, kCaption, 20000));
+    EXPECT_EQ(terminal->framesOf(0x40).size(), 3);
+    EXPECT_TRUE(terminal->framesOf(0x4E).isEmpty());
+    EXPECT_EQ(ctx.texts, QStringList{kCaption + "读取考勤记录失败"});
+    EXPECT_FALSE(commands::TestReadRecords(ctx, unlasting, kCaption, 20000));
+    EXPECT_TRUE(terminal->framesOf(0x4E).isEmpty());
+
     terminal->sent.clear();
     ctx.texts.clear();
     BatchSink stopping;
@@ -265,6 +289,7 @@ TEST_F(RecordCommands, NothingIsAcknowledgedAfterAStoreFailureOrAStop) {
     EXPECT_EQ(terminal->framesOf(0x40).size(), 1);
     EXPECT_TRUE(terminal->framesOf(0x4E).isEmpty());
     EXPECT_TRUE(ctx.texts.isEmpty());
+    EXPECT_EQ(stopping.commits, 1); // what was stored before the stop is kept
     EXPECT_EQ(sim().newRecordCount(), 60u);
 }
 

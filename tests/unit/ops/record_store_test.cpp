@@ -34,6 +34,10 @@ AttRecord punch(std::uint64_t user, std::uint32_t seconds, int status = 0, int f
 
 class RecordStoreTest : public DbTest {
 protected:
+    // One reply's records taken and made lasting, as a download does before acknowledging.
+    bool store(ops::RecordStore& s, const std::vector<AttRecord>& records, int requested) {
+        return s.storeBatch(ctx, records, requested) && s.commit(ctx);
+    }
     void SetUp() override {
         DbTest::SetUp();
         if (HasFatalFailure() || IsSkipped())
@@ -76,8 +80,7 @@ protected:
 
 TEST_P(RecordStoreTest, StoresEachPunchAsACheckinoutRow) {
     ops::RecordStore s(db(), cache);
-    ASSERT_TRUE(
-        s.storeBatch(ctx, {punch(12, 0, 0, 1, 0), punch(345, 86400 + 3661, 3, 9, 0xABCDEF)}, 2))
+    ASSERT_TRUE(store(s, {punch(12, 0, 0, 1, 0), punch(345, 86400 + 3661, 3, 9, 0xABCDEF)}, 2))
         << s.lastError().toStdString();
     EXPECT_EQ(rows(), (QStringList{"12|2000-01-02 00:00:00|I|7|0|1",
                                    "345|2000-01-03 01:01:01|L|7|11259375|9"}));
@@ -106,7 +109,7 @@ TEST_P(RecordStoreTest, TheTerminalsRecordStatusOverridesTheStatusSent) {
         if (c.clientId)
             addTerminal(QString::fromLatin1(c.clientId), c.recStatus);
         ops::RecordStore s(db(), cache);
-        ASSERT_TRUE(s.storeBatch(ctx, {punch(1, ++t, 3)}, 1));
+        ASSERT_TRUE(store(s, {punch(1, ++t, 3)}, 1));
         EXPECT_EQ(rows().last().section('|', 2, 2), QString::fromLatin1(c.stored))
             << (c.clientId ? c.clientId : "none") << " " << c.recStatus;
     }
@@ -116,13 +119,13 @@ TEST_P(RecordStoreTest, APunchAlreadyStoredIsNotStoredAgain) {
     ctx.setMonitoring(true);
     ops::RecordStore s(db(), cache);
     const std::vector<AttRecord> batch = {punch(1, 100), punch(2, 100), punch(1, 100)};
-    ASSERT_TRUE(s.storeBatch(ctx, batch, 3)) << s.lastError().toStdString();
+    ASSERT_TRUE(store(s, batch, 3)) << s.lastError().toStdString();
     EXPECT_EQ(rows().size(), 2); // the same punch twice in one reply counts once
     EXPECT_EQ(ctx.live.size(), 2u);
 
     // The same records offered again, as after a download stopped before its acknowledgement.
     ops::RecordStore again(db(), cache);
-    ASSERT_TRUE(again.storeBatch(ctx, batch, 3));
+    ASSERT_TRUE(store(again, batch, 3));
     EXPECT_EQ(rows().size(), 2);
     EXPECT_EQ(again.stored(), 0);
     EXPECT_EQ(again.duplicates(), 3);
@@ -130,8 +133,25 @@ TEST_P(RecordStoreTest, APunchAlreadyStoredIsNotStoredAgain) {
 
     // The same user at the same time on another terminal is another punch.
     ctx.setCurrentTerminalNumber(QStringLiteral("8"));
-    ASSERT_TRUE(again.storeBatch(ctx, {punch(1, 100)}, 1));
+    ASSERT_TRUE(store(again, {punch(1, 100)}, 1));
     EXPECT_EQ(rows().size(), 3);
+}
+
+// Replies are written in groups: at a commit, or once a group is large (or old) enough.
+TEST_P(RecordStoreTest, BatchesAreWrittenInGroupsAndAtTheCommit) {
+    ops::RecordStore s(db(), cache);
+    ASSERT_TRUE(s.storeBatch(ctx, {punch(1, 1), punch(2, 1)}, 2));
+    ASSERT_TRUE(s.storeBatch(ctx, {punch(3, 1)}, 1));
+    EXPECT_TRUE(rows().isEmpty());
+    ASSERT_TRUE(s.commit(ctx));
+    EXPECT_EQ(rows().size(), 3);
+    EXPECT_TRUE(s.commit(ctx)); // nothing left to write
+
+    std::vector<AttRecord> many;
+    for (int i = 0; i < ops::RecordStore::kGroupRecords; ++i)
+        many.push_back(punch(100, static_cast<std::uint32_t>(i)));
+    ASSERT_TRUE(s.storeBatch(ctx, many, 25));
+    EXPECT_EQ(rows().size(), 3 + ops::RecordStore::kGroupRecords);
 }
 
 TEST_P(RecordStoreTest, ABatchWithAPunchThatCannotBeStoredKeepsNothing) {
@@ -142,12 +162,14 @@ TEST_P(RecordStoreTest, ABatchWithAPunchThatCannotBeStoredKeepsNothing) {
              "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     ctx.setMonitoring(true);
     ops::RecordStore s(db(), cache);
-    EXPECT_FALSE(s.storeBatch(ctx, {punch(12, 1), punch(13, 1), punch(14, 1)}, 3));
+    // Two replies in one group; the second holds a punch the database refuses.
+    EXPECT_TRUE(s.storeBatch(ctx, {punch(11, 1)}, 1));
+    EXPECT_FALSE(store(s, {punch(12, 1), punch(13, 1), punch(14, 1)}, 3));
     EXPECT_FALSE(s.lastError().isEmpty());
     EXPECT_TRUE(rows().isEmpty());
     EXPECT_TRUE(ctx.live.empty());
     // The connection is usable afterwards.
-    EXPECT_TRUE(s.storeBatch(ctx, {punch(12, 1)}, 1));
+    EXPECT_TRUE(store(s, {punch(12, 1)}, 1));
     EXPECT_EQ(rows().size(), 1);
 }
 
@@ -158,7 +180,7 @@ TEST_P(RecordStoreTest, LiveRowsCarryTheEmployeeAndThePhotoOnlyForSmallBatches) 
          {QByteArray("BMpicture")});
     ctx.setMonitoring(true);
     ops::RecordStore s(db(), cache);
-    ASSERT_TRUE(s.storeBatch(ctx, {punch(5, 86400, 3, 9, 42), punch(6, 86400, 1)}, 4));
+    ASSERT_TRUE(store(s, {punch(5, 86400, 3, 9, 42), punch(6, 86400, 1)}, 4));
     ASSERT_EQ(ctx.live.size(), 2u);
     const ops::LiveRecord& a = ctx.live[0];
     EXPECT_EQ(a.Ucode, "5");
@@ -180,7 +202,7 @@ TEST_P(RecordStoreTest, LiveRowsCarryTheEmployeeAndThePhotoOnlyForSmallBatches) 
     EXPECT_EQ(ctx.live[1].Uname, ""); // not on file: listed all the same
     EXPECT_EQ(ctx.live[1].UStatusChar, "O");
 
-    ASSERT_TRUE(s.storeBatch(ctx, {punch(5, 2 * 86400)}, 5));
+    ASSERT_TRUE(store(s, {punch(5, 2 * 86400)}, 5));
     EXPECT_TRUE(ctx.live.back().picture.isEmpty());
 }
 
@@ -191,7 +213,7 @@ TEST_P(RecordStoreTest, TimesAreStoredAsTheTerminalsWallClock) {
     tzset();
     const std::uint32_t secs = 7756u * 86400 + 9000;
     ops::RecordStore s(db(), cache);
-    ASSERT_TRUE(s.storeBatch(ctx, {punch(1, secs)}, 1));
+    ASSERT_TRUE(store(s, {punch(1, secs)}, 1));
     EXPECT_EQ(count("SELECT count(*) FROM Checkinout WHERE CheckTime = ?",
                     {store::sqlDateTime(commands::recordDateTime(secs))}),
               1);
@@ -214,7 +236,7 @@ TEST_P(RecordStoreTest, TimesAreStoredAsTheTerminalsWallClock) {
 
 TEST_P(RecordStoreTest, WriteBackSendsEveryRowInRecordOrderAndStopsAtARefusal) {
     ops::RecordStore s(db(), cache);
-    ASSERT_TRUE(s.storeBatch(ctx, {punch(30, 500, 3, 8, 9), punch(10, 100), punch(20, 86400)}, 3));
+    ASSERT_TRUE(store(s, {punch(30, 500, 3, 8, 9), punch(10, 100), punch(20, 86400)}, 3));
     auto terminal = std::make_shared<SimTerminal>();
     link::Link lnk(nullptr, {}, mirelo::testing::simFactory(terminal));
     ctx.setLink(&lnk);
