@@ -140,3 +140,28 @@ TEST_F(DownloadCli, MonitorPrintsEveryNewPunchAsALiveGridLine) {
 }
 
 } // namespace
+
+namespace {
+
+// The demo's simulator options: punches waiting at start, and one more now and then.
+TEST(SimulatorPunches, SeededAtStartAndAddedWhileRunning) {
+    termsim::SimOptions o;
+    o.seedRecords = 30;
+    o.punchEverySecs = 1;
+    termsim::SimHost sim(o);
+    ASSERT_TRUE(sim.ok());
+    const termsim::TerminalState first = sim.state();
+    ASSERT_GE(first.records.size(), 30u);
+    EXPECT_EQ(first.newRecordIndex, 0u);
+    // One minute apart, the last one now.
+    EXPECT_EQ(first.records[1].seconds - first.records[0].seconds, 60u);
+    for (const auto& r : first.records)
+        EXPECT_TRUE(r.userId >= 1 && r.userId <= 100);
+    QElapsedTimer t;
+    t.start();
+    while (sim.state().records.size() < 32 && t.elapsed() < 5000)
+        QThread::msleep(50);
+    EXPECT_GE(sim.state().records.size(), 32u);
+}
+
+} // namespace
