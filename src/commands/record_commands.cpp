@@ -5,7 +5,6 @@
 #include "link/link.h"
 #include "store/database.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
 #include <optional>
