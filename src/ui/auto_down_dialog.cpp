@@ -1,0 +1,150 @@
+#include "ui/auto_down_dialog.h"
+
+#include "ops/prompter.h"
+#include "ops/schedule.h"
+#include "store/lang_text.h"
+#include "ui/lang_apply.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+namespace mirelo::ui {
+
+TFrmAutoDown::TFrmAutoDown(const QSqlDatabase& db, ops::Prompter& prompter,
+                           std::function<void()> saved, QWidget* parent)
+    : QDialog(parent), m_db(db), m_prompter(prompter), m_saved(std::move(saved)) {
+    setObjectName(QStringLiteral("TFrmAutoDown"));
+    setWindowTitle(QStringLiteral("定时下载考勤记录"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    m_cb1 = new QCheckBox(QStringLiteral("启用定时下载"), this);
+    m_cb1->setObjectName(QStringLiteral("CB1"));
+    connect(m_cb1, &QCheckBox::clicked, this, &TFrmAutoDown::CB1Click);
+
+    m_group = new QGroupBox(this);
+    m_group->setObjectName(QStringLiteral("GroupBox1"));
+    auto* grid = new QGridLayout(m_group);
+    auto* label1 = new QLabel(QStringLiteral("定时下载的时间："), m_group);
+    label1->setObjectName(QStringLiteral("Label1"));
+    m_times = new QLineEdit(m_group);
+    m_times->setObjectName(QStringLiteral("E_Time"));
+    m_times->setReadOnly(true);
+    m_times->setMinimumWidth(220);
+    auto* label2 = new QLabel(QStringLiteral("时间："), m_group);
+    label2->setObjectName(QStringLiteral("Label2"));
+    m_time = new QTimeEdit(m_group);
+    m_time->setObjectName(QStringLiteral("S_Time"));
+    m_time->setDisplayFormat(QStringLiteral("HH:mm"));
+    m_time->setTime(QTime(8, 0));
+    auto* add = new QPushButton(QStringLiteral("增加"), m_group);
+    add->setObjectName(QStringLiteral("S_Add"));
+    auto* clear = new QPushButton(QStringLiteral("清除时间"), m_group);
+    clear->setObjectName(QStringLiteral("S_Clear"));
+    connect(add, &QPushButton::clicked, this, &TFrmAutoDown::S_AddClick);
+    connect(clear, &QPushButton::clicked, this, &TFrmAutoDown::S_ClearClick);
+    grid->addWidget(label1, 0, 0);
+    grid->addWidget(m_times, 0, 1, 1, 3);
+    grid->addWidget(label2, 1, 0);
+    grid->addWidget(m_time, 1, 1);
+    grid->addWidget(add, 1, 2);
+    grid->addWidget(clear, 1, 3);
+    m_group->setEnabled(false);
+
+    auto* ok = new QPushButton(QStringLiteral("确定(&O)"), this);
+    ok->setObjectName(QStringLiteral("S_OK"));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
+    cancel->setObjectName(QStringLiteral("S_Exit"));
+    connect(ok, &QPushButton::clicked, this, &TFrmAutoDown::S_OKClick);
+    connect(cancel, &QPushButton::clicked, this, &TFrmAutoDown::S_ExitClick);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(m_cb1);
+    column->addWidget(m_group);
+    column->addLayout(buttons);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void TFrmAutoDown::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TFrmAutoDown::FormShow() {
+    ApplyLangToForm(this);
+    const ops::BaseParaSchedule s = ops::loadSchedule(m_db);
+    if (s.hasRow) {
+        m_cb1->setChecked(s.isAutoDownRec);
+        m_times->setText(s.downRecTime);
+    }
+    CB1Click();
+    if (const QScreen* scr = screen())
+        move(scr->geometry().center() - rect().center());
+}
+
+void TFrmAutoDown::inform(const char* key, const char* def) {
+    m_prompter.information(store::ReadLangText(QStringLiteral("Message"), QString::fromLatin1(key),
+                                               QString::fromUtf8(def)));
+}
+
+void TFrmAutoDown::CB1Click() {
+    m_group->setEnabled(m_cb1->isChecked());
+}
+
+void TFrmAutoDown::S_AddClick() {
+    QString times = m_times->text();
+    switch (ops::addScheduleTime(times, m_time->time())) {
+    case ops::AddTimeResult::TooMany:
+        inform("Msg105", "最多只能设置5个时间！");
+        return;
+    case ops::AddTimeResult::AlreadyThere:
+        inform("Msg106", "该时间已经存在！");
+        return;
+    case ops::AddTimeResult::Added:
+        m_times->setText(times);
+        return;
+    }
+}
+
+void TFrmAutoDown::S_ClearClick() {
+    m_times->clear();
+}
+
+void TFrmAutoDown::S_OKClick() {
+    if (m_cb1->isChecked() && m_times->text().isEmpty()) {
+        inform("Msg107", "需要输入定时下载的时间！");
+        return;
+    }
+    QString error;
+    const QString company = store::ReadLangText(
+        QStringLiteral("Resource"), QStringLiteral("DeptName"), QStringLiteral("总公司"));
+    if (!ops::saveSchedule(m_db, m_cb1->isChecked(), m_times->text(), company, &error)) {
+        m_prompter.information(error);
+        return;
+    }
+    if (m_saved)
+        m_saved();
+    inform("Msg108", "定时下载设置完成！");
+    accept();
+}
+
+void TFrmAutoDown::S_ExitClick() {
+    reject();
+}
+
+} // namespace mirelo::ui

@@ -1,0 +1,51 @@
+#pragma once
+#include <QDialog>
+#include <QSqlDatabase>
+#include <functional>
+
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QTimeEdit;
+
+namespace mirelo::ops {
+class Prompter;
+}
+
+namespace mirelo::ui {
+
+// The schedule dialog: switches the scheduled record download on or off and keeps its times
+// of day (at most five, in the order added) in the first BasePara row.
+class TFrmAutoDown : public QDialog {
+    Q_OBJECT
+public:
+    // `saved` runs after OK has written the row (the window computes the next download).
+    TFrmAutoDown(const QSqlDatabase& db, ops::Prompter& prompter, std::function<void()> saved,
+                 QWidget* parent = nullptr);
+
+public slots:
+    void CB1Click();
+    void S_AddClick();
+    void S_ClearClick();
+    void S_OKClick();
+    void S_ExitClick();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void FormShow();
+    void inform(const char* key, const char* def);
+
+    QSqlDatabase m_db;
+    ops::Prompter& m_prompter;
+    std::function<void()> m_saved;
+    bool m_shown = false;
+
+    QCheckBox* m_cb1 = nullptr;
+    QGroupBox* m_group = nullptr;
+    QLineEdit* m_times = nullptr;
+    QTimeEdit* m_time = nullptr;
+};
+
+} // namespace mirelo::ui

@@ -1,0 +1,114 @@
+#pragma once
+#include "ops/live_record.h"
+#include "ops/monitoring.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+#include <memory>
+
+class QAbstractButton;
+class QLineEdit;
+class QTableView;
+class QTimer;
+class QWidget;
+
+namespace mirelo::ops {
+class Announcer;
+}
+
+namespace mirelo::ui {
+
+class LiveGridModel;
+class TFrmMain;
+class TVoiceThread;
+
+// The live tab and the scheduled download of the main window:
+// - S_Start / S_End switch monitoring; Timer1 (5 s, counted from the end of a poll) posts a
+//   poll of the ticked terminals as a worker job whenever no other operation runs;
+// - every punch stored meanwhile lands in MemRecord (the live grid cxGrid1), the counters and,
+//   for small batches, a popup notice and the pending announcement;
+// - leaving the live tab stops monitoring;
+// - Timer3 (1 s) starts the download of every registered terminal at the next download time,
+//   or writes Msg111 when something else runs; S_AutoDown opens the schedule dialog;
+// - the speech thread that speaks the pending announcements.
+class MonitorController : public QObject {
+    Q_OBJECT
+public:
+    explicit MonitorController(TFrmMain& window);
+    ~MonitorController() override;
+
+    bool monitoringOn() const;
+    // The next download time "HH:MM", empty when nothing is scheduled.
+    QString nextDownloadTime() const { return m_next; }
+    const ops::LiveCounters& counters() const { return m_counters; }
+    LiveGridModel* liveModel() const { return m_model; }
+    QTimer* timer1() const { return m_timer1; }
+    QTimer* timer3() const { return m_timer3; }
+
+    // Shows the notice of one live punch; tests count them instead.
+    using NoticeFunction = std::function<void(const QImage& photo, const QStringList& lines)>;
+    void setNoticeFunction(NoticeFunction f) { m_notice = std::move(f); }
+    // The speech engine the next speech thread uses (not owned); null for the system's.
+    void setAnnouncer(ops::Announcer* a) { m_announcer = a; }
+
+    // The main window's steps.
+    void ComputeNextDownload();
+    void tabChanged(int tab);
+    void startVoiceThread();
+    void stopVoiceThread();
+    bool voiceThreadRunning() const;
+
+public slots:
+    void S_StartClick();
+    void S_EndClick();
+    void Timer1Timer();
+    void Timer3Timer();
+    void S_AutoDownClick();
+
+signals:
+    // A poll or scheduled download ended and the window is enabled again.
+    void pollFinished(const ops::PollResult& result);
+    void scheduledDownloadFinished(const ops::PollResult& result);
+
+private:
+    bool otherOperationRunning() const;
+    void rearmPoll();
+    void setWindowBusy(bool busy);
+    void showCounters();
+    void onLiveRecord(const ops::LiveRecord& r);
+    void onJobFinished(int id);
+    void onJobFailed(int id, const QString& what);
+
+    TFrmMain& m_window;
+    QAbstractButton* m_start = nullptr;
+    QAbstractButton* m_end = nullptr;
+    QLineEdit* m_eStart = nullptr;
+    QLineEdit* m_eEnd = nullptr;
+    QLineEdit* m_eUserCount = nullptr;
+    QLineEdit* m_eIn = nullptr;
+    QLineEdit* m_eOut = nullptr;
+    QLineEdit* m_eOther = nullptr;
+    QTableView* m_grid = nullptr;
+    LiveGridModel* m_model = nullptr;
+    QTimer* m_timer1 = nullptr;
+    QTimer* m_timer3 = nullptr;
+
+    ops::LiveCounters m_counters;
+    QString m_next;
+    QDateTime m_lastTick; // Timer3's previous tick
+    NoticeFunction m_notice;
+    ops::Announcer* m_announcer = nullptr;
+    std::unique_ptr<TVoiceThread> m_voice;
+
+    int m_pollJob = 0;
+    int m_downloadJob = 0;
+    std::shared_ptr<ops::PollResult> m_jobResult;
+    QVector<QPointer<QWidget>> m_disabled;
+};
+
+} // namespace mirelo::ui
