@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include "ops/announcement.h"
 #include "ops/operation_context.h"
 #include "ops/operation_worker.h"
 #include "ops/terminal_list.h"
@@ -17,6 +18,7 @@
 #include "ui/db_connection_dialog.h"
 #include "ui/gui_prompter.h"
 #include "ui/lang_apply.h"
+#include "ui/monitor_controller.h"
 #include "ui/personnel_panel.h"
 #include "ui/record_tab.h"
 #include "ui/ribbon.h"
@@ -116,6 +118,8 @@ TFrmMain::TFrmMain(ops::Prompter* prompter, store::DataModule* dm, QWidget* pare
     // The batch and single-terminal operations; it also carries every worker job's lines,
     // status texts, progress and terminal marks to the window.
     new BatchController(*this);
+    // The live tab, the scheduled download and the speech thread.
+    new MonitorController(*this);
     FormCreate();
 }
 
@@ -664,19 +668,36 @@ void TFrmMain::FillTerminalList() {
 }
 
 // The schedule of record downloads (scheduled download).
-void TFrmMain::ComputeNextDownload() {}
+void TFrmMain::ComputeNextDownload() {
+    if (auto* m = findChild<MonitorController*>())
+        m->ComputeNextDownload();
+}
 
 // The pending announcement slot and the speech thread (live monitoring).
-void TFrmMain::ClearPendingAnnouncement() {}
-void TFrmMain::StartVoiceThread() {}
-void TFrmMain::StopVoiceThread() {}
+void TFrmMain::ClearPendingAnnouncement() {
+    ops::pendingAnnouncement().clear();
+}
+void TFrmMain::StartVoiceThread() {
+    if (auto* m = findChild<MonitorController*>())
+        m->startVoiceThread();
+}
+void TFrmMain::StopVoiceThread() {
+    if (auto* m = findChild<MonitorController*>())
+        m->stopVoiceThread();
+}
 
 // Stops live monitoring as its stop button does (live monitoring).
-void TFrmMain::StopMonitoring() {}
+void TFrmMain::StopMonitoring() {
+    if (auto* m = findChild<MonitorController*>())
+        m->S_EndClick();
+}
 
 // What a change of tab does to monitoring: leaving the live tab stops it, coming back
 // re-arms the poll timer (live monitoring).
-void TFrmMain::MonitoringOnTabChanged(int) {}
+void TFrmMain::MonitoringOnTabChanged(int tab) {
+    if (auto* m = findChild<MonitorController*>())
+        m->tabChanged(tab);
+}
 
 // The department tree and the employees of its selected department (departments, employees).
 void TFrmMain::BuildDepartmentTree() {
