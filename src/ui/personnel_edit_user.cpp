@@ -390,7 +390,7 @@ void TFrmEditUser::loadEmployee() {
     L_mm->setText(e->pwd);
     L_zh->setCurrentIndex(e->groupid >= 0 && e->groupid <= 16 ? e->groupid : -1);
     L_yhlx->setCurrentIndex(personnel::indexForMgFlag(e->mgFlag));
-    m_storedUserFlag = e->userFlag;
+    m_storedGroupid = e->groupid;
     const int mode = personnel::indexForUserFlag(m_ctx.deviceType1, e->userFlag.value_or(0));
     if (mode >= 0)
         L_bdfs->setCurrentIndex(mode < L_bdfs->count() ? mode : -1);
@@ -520,7 +520,7 @@ personnel::Employee TFrmEditUser::collect() const {
     e.nation = L_mz->currentText();
     e.polity = L_zzmm->currentText();
     e.pwd = L_mm->text();
-    e.groupid = L_zh->currentIndex();
+    e.groupid = L_zh->currentIndex() >= 0 ? L_zh->currentIndex() : m_storedGroupid;
     e.mgFlag = personnel::mgFlagForIndex(L_yhlx->currentIndex());
     e.userFlag = personnel::userFlagForIndex(m_ctx.deviceType1, L_bdfs->currentIndex());
     e.birthday = L_csrq->value();

@@ -103,7 +103,7 @@ private:
     bool m_checking = false;
     QString m_lastSaved;
     personnel::EnrollmentFiles m_enrolled;
-    std::optional<int> m_storedUserFlag; // edit mode: kept when the family has no coding
+    int m_storedGroupid = 1; // edit mode: kept when the stored group is not in the list
     QByteArray m_picture;
 
     QTabWidget* m_pages = nullptr;

@@ -230,7 +230,8 @@ void PersonnelPanel::refresh() {
     selectDeptNode(m_dept.selected());
     if (!err.isEmpty())
         m_w.prompter().information(err);
-    cxTreeView1Click();
+    // Start-up has just loaded the rights (QryMachine); the employees need not load them again.
+    filterByDept(dm.QryMachine().rows().isEmpty());
 }
 
 int PersonnelPanel::selectedDeptNode() const {
@@ -243,9 +244,10 @@ void PersonnelPanel::selectDeptNode(int node) {
         m_tree->setCurrentIndex(item->index());
 }
 
-void PersonnelPanel::openUserQuery(const store::UserQuery& q) {
+void PersonnelPanel::openUserQuery(const store::UserQuery& q, bool requeryRights) {
     store::DataModule& dm = m_w.dataModule();
-    dm.requeryMachine();
+    if (requeryRights)
+        dm.requeryMachine();
     if (!dm.openQryUser(q))
         m_w.prompter().information(dm.lastError());
     m_model->setTemplates(personnel::TemplateFileSet::scan(personnel::templateDir()));
@@ -265,13 +267,18 @@ void PersonnelPanel::reloadGrid() {
 }
 
 void PersonnelPanel::cxTreeView1Click() {
+    filterByDept(true);
+}
+
+void PersonnelPanel::filterByDept(bool requeryRights) {
     const int node = selectedDeptNode();
     if (node < 0 || !m_w.dataModule().isOpen())
         return;
     if (m_dept.isTopLevel(node))
-        openUserQuery(store::userQueryAll());
+        openUserQuery(store::userQueryAll(), requeryRights);
     else
-        openUserQuery(store::userQueryForDepartments(personnel::CollectDeptIds(m_dept, node)));
+        openUserQuery(store::userQueryForDepartments(personnel::CollectDeptIds(m_dept, node)),
+                      requeryRights);
 }
 
 QStringList PersonnelPanel::selectedUserids() const {

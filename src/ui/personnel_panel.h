@@ -78,7 +78,8 @@ private:
     void buildMenus();
     void connectRibbon();
     void reloadGrid();
-    void openUserQuery(const store::UserQuery& q);
+    void openUserQuery(const store::UserQuery& q, bool requeryRights = true);
+    void filterByDept(bool requeryRights);
     void applyColumnVisibility();
     void showEditUser(bool addMode);
     void enable(const char* name, bool on);
