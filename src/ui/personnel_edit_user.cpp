@@ -482,7 +482,8 @@ bool TFrmEditUser::eventFilter(QObject* o, QEvent* e) {
 
 void TFrmEditUser::L_bhExit() {
     const QString u = L_bh->text();
-    if (u.isEmpty() || !L_bh->isEnabled() || m_checking || !m_ctx.dm || !m_ctx.prompter)
+    if (u.isEmpty() || !L_bh->isEnabled() || m_checking || !isVisible() || !m_ctx.dm ||
+        !m_ctx.prompter)
         return;
     personnel::FieldCheck c = personnel::checkUserid(u);
     if (c.ok() && personnel::useridExists(m_ctx.dm->db(), u))
@@ -496,7 +497,7 @@ void TFrmEditUser::L_bhExit() {
 }
 
 void TFrmEditUser::L_khExit() {
-    if (L_kh->text().isEmpty() || m_checking || !m_ctx.dm || !m_ctx.prompter)
+    if (L_kh->text().isEmpty() || m_checking || !isVisible() || !m_ctx.dm || !m_ctx.prompter)
         return;
     if (!personnel::cardTakenByOther(m_ctx.dm->db(), L_bh->text(), L_kh->text()))
         return;

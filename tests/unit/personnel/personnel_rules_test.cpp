@@ -2,6 +2,9 @@
 #include "personnel/employee.h"
 #include "personnel/rights.h"
 
+#include "support/test_support.h"
+
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace mirelo::personnel;
@@ -151,6 +154,32 @@ TEST(EmployeeRules, RefusesWhatATerminalCannotHold) {
     }
     EXPECT_EQ(checkUserid("0123").message, QStringLiteral("人员编号首位不能是0，请重新输入！"));
     EXPECT_EQ(checkUserid("").message, QStringLiteral("人员编号不能为空，请输入！"));
+}
+
+TEST(EmployeeRules, LeavingANewEmployeeDeletesOnlyTheTemplatesWrittenMeanwhile) {
+    const QString dir = mirelo::testing::makeTempDir();
+    auto touch = [&](const QString& userid, int slot) {
+        QFile f(templatePath(dir, userid, slot));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("t");
+    };
+    touch("42", 0); // an employee on file enrolled before
+    touch("42", 1);
+    EnrollmentFiles session;
+    touch("7", 1); // enrolled in this dialog under a number later changed to 8
+    session.noteWritten(templatePath(dir, "7", 1));
+    touch("8", 0);
+    session.noteWritten(templatePath(dir, "8", 0));
+    EXPECT_EQ(session.discardAll(), 2);
+    EXPECT_FALSE(QFile::exists(templatePath(dir, "7", 1)));
+    EXPECT_FALSE(QFile::exists(templatePath(dir, "8", 0)));
+    EXPECT_TRUE(QFile::exists(templatePath(dir, "42", 0)));
+    EXPECT_TRUE(QFile::exists(templatePath(dir, "42", 1)));
+
+    const TemplateFileSet files = TemplateFileSet::scan(dir);
+    EXPECT_TRUE(files.has("42", 1));
+    EXPECT_FALSE(files.has("8", 0));
+    EXPECT_FALSE(files.has("4", 2));
 }
 
 TEST(RightsTree, TickLogicOfGroupsAndTerminals) {
