@@ -189,7 +189,7 @@ void TFrmEditUser::buildUi() {
         b->setObjectName(QString::fromLatin1(name));
         b->setText(QString::fromUtf8(text));
         b->setToolTip(QString::fromUtf8(tip));
-        b->setFixedWidth(32);
+        b->setMinimumWidth(30);
         return b;
     };
     SpeedButton1 = photoButton("SpeedButton1", "图", "从文件载入照片");
