@@ -106,6 +106,19 @@ RecordTab::RecordTab(const Widgets& w, store::DataModule& dm, ops::OperationWork
                                                                  110, 110, 80,  60, 80, 100};
     for (int c = 0; c < RecordGridModel::ColumnCount; ++c)
         grid->setColumnWidth(c, widths[c]);
+    // A caption from the language file may be wider than the column made for the built-in one.
+    connect(m_model, &QAbstractItemModel::headerDataChanged, grid,
+            [grid](Qt::Orientation o, int first, int last) {
+                if (o != Qt::Horizontal)
+                    return;
+                QHeaderView* h = grid->horizontalHeader();
+                for (int c = first; c <= last; ++c) {
+                    const QString caption = grid->model()->headerData(c, o).toString();
+                    const int need = h->fontMetrics().horizontalAdvance(caption) + 16;
+                    if (h->sectionSize(c) < need)
+                        h->resizeSection(c, need);
+                }
+            });
 
     // E_ULength and E_SLength take digits only (and their deletion).
     for (QLineEdit* e : {m_w.E_ULength, m_w.E_SLength})
