@@ -114,17 +114,30 @@ bool seedPunchesPg(const QSqlDatabase& db, int n) {
                        .arg(spacing)
                        .arg(kTerminals)
                        .arg(n - 1)) &&
-           run(db, "analyze");
+           run(db, "analyze Checkinout") && run(db, "analyze Userinfo");
 }
 
-// The record grid's first page of a month: the statement, and the rows a window shows.
-double firstPageMs(const QSqlDatabase& db, int* rowsRead) {
+long currentRssMiB() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024) / 1024;
+}
+
+// The record grid's first page of a range: the statement, and the rows a window shows. Also
+// how much memory the model's query holds while open.
+double firstPageMs(const QSqlDatabase& db, const records::RecordRange& range, int* rowsRead,
+                   long* heldMiB) {
+    const long before = currentRssMiB();
     QSqlQueryModel qry;
     ui::RecordGridModel grid(&qry);
     QElapsedTimer t;
     t.start();
-    if (!grid.open(db, records::recordRange(QDate(2023, 6, 1), QDate(2023, 6, 30)))) {
-        std::fprintf(stderr, "month query: %s\n", qPrintable(grid.lastError()));
+    if (!grid.open(db, range)) {
+        std::fprintf(stderr, "query: %s\n", qPrintable(grid.lastError()));
         return -1;
     }
     const int shown = std::min(grid.rowCount(), 40);
@@ -133,19 +146,27 @@ double firstPageMs(const QSqlDatabase& db, int* rowsRead) {
             grid.data(grid.index(r, c));
     const double ms = t.nsecsElapsed() / 1e6;
     *rowsRead = grid.rowCount();
+    *heldMiB = currentRssMiB() - before;
     return ms;
 }
 
-void timeMonthQuery(const char* engine, const QSqlDatabase& db) {
+void timeQuery(const char* engine, const char* what, const QSqlDatabase& db,
+               const records::RecordRange& range) {
     std::vector<double> runs;
     int rows = 0;
+    long held = 0;
     for (int i = 0; i < 5; ++i)
-        runs.push_back(firstPageMs(db, &rows));
+        runs.push_back(firstPageMs(db, range, &rows, &held));
     const double first = runs.front();
     std::sort(runs.begin(), runs.end());
-    std::printf("%-10s month query to first page: first %.1f ms, median of 5 %.1f ms "
-                "(%d rows held by the grid model)\n",
-                engine, first, runs[2], rows);
+    std::printf("%-10s %s query to first page: first %.1f ms, median of 5 %.1f ms "
+                "(%d rows held by the grid model, about %ld MiB)\n",
+                engine, what, first, runs[2], rows, held);
+}
+
+void timeQueries(const char* engine, const QSqlDatabase& db) {
+    timeQuery(engine, "month", db, records::recordRange(QDate(2023, 6, 1), QDate(2023, 6, 30)));
+    timeQuery(engine, "year", db, records::recordRange(kYear, QDate(2023, 12, 31)));
 }
 
 void timeExport(const QSqlDatabase& db, records::ExportFormat format, const QString& path) {
@@ -194,7 +215,7 @@ void benchPostgres(const QString& base, int n) {
             if (seedPunchesPg(r.db, n)) {
                 std::printf("PostgreSQL seed: %d punches in %.1f s (generate_series)\n", n,
                             t.nsecsElapsed() / 1e9);
-                timeMonthQuery("PostgreSQL", r.db);
+                timeQueries("PostgreSQL", r.db);
             }
         } else {
             std::fprintf(stderr, "PostgreSQL: %s\n", qPrintable(r.error));
@@ -239,7 +260,7 @@ int main(int argc, char** argv) {
                     QFileInfo(dir.filePath("Kadrix.db")).size() / 1048576.0);
         run(r.db, "analyze");
 
-        timeMonthQuery("SQLite", r.db);
+        timeQueries("SQLite", r.db);
         std::printf("peak RSS after the queries: %ld MiB\n", peakRssMiB());
         timeExport(r.db, records::ExportFormat::Csv, dir.filePath("year.csv"));
         if (records::XlsxExportWriter::available())
