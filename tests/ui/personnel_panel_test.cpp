@@ -26,6 +26,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -151,39 +152,63 @@ TEST_F(PersonnelPanelTest, AnEmployeeAddedThroughTheDialogAppearsInTheGrid) {
         << m_prompter.informations.join('|').toStdString();
 }
 
-// Not a check of its own: with MIRELO_SHOTS set, pictures of the other dialogs for a look.
-TEST_F(PersonnelPanelTest, DialogPictures) {
-    if (qEnvironmentVariableIsEmpty("MIRELO_SHOTS"))
-        GTEST_SKIP() << "MIRELO_SHOTS is not set";
+// The other dialogs open on the selected employee: the rights of employee 1, the move and the
+// department dialogs (with MIRELO_SHOTS set, their pictures are saved too).
+TEST_F(PersonnelPanelTest, DialogsOpenOnTheSelectedEmployee) {
     TFrmMain& w = open();
     auto* view = w.findChild<QTableView*>("cxGrid2");
     view->selectRow(0);
+    EXPECT_EQ(panel()->selectedUserids(), QStringList{"1"});
+    for (const char* b : {"S_ModifyU", "S_DelU", "S_Move", "S_SetPower", "S_Copypower"})
+        EXPECT_TRUE(button(b)->isEnabled()) << b;
     shot(&w, "personnel_selected");
-    onDialog<mirelo::ui::TFrmEditUser>([](mirelo::ui::TFrmEditUser* dlg) {
+
+    QString shownName;
+    onDialog<mirelo::ui::TFrmEditUser>([&](mirelo::ui::TFrmEditUser* dlg) {
+        shownName = dlg->findChild<QLineEdit*>("L_xm")->text();
         shot(dlg, "personnel_edit_existing");
         dlg->reject();
     });
     button("S_ModifyU")->click();
-    onDialog<mirelo::ui::TFrmSetPower>([](mirelo::ui::TFrmSetPower* dlg) {
+    EXPECT_EQ(shownName, QStringLiteral("张伟"));
+
+    QStringList ticked;
+    onDialog<mirelo::ui::TFrmSetPower>([&](mirelo::ui::TFrmSetPower* dlg) {
+        ticked = dlg->rights().tickedClientNumbers();
         shot(dlg, "personnel_set_power");
         dlg->reject();
     });
     button("S_SetPower")->click();
+    EXPECT_EQ(ticked, QStringList{"2"});
+
     onDialog<mirelo::ui::TFrmCopyPower>([](mirelo::ui::TFrmCopyPower* dlg) {
         shot(dlg, "personnel_copy_power");
         dlg->reject();
     });
     button("S_Copypower")->click();
-    onDialog<mirelo::ui::TFrmSdept>([](mirelo::ui::TFrmSdept* dlg) {
+
+    int departments = 0;
+    onDialog<mirelo::ui::TFrmSdept>([&](mirelo::ui::TFrmSdept* dlg) {
+        const QAbstractItemModel* m = dlg->tree()->model();
+        std::function<void(const QModelIndex&)> count = [&](const QModelIndex& parent) {
+            for (int r = 0; r < m->rowCount(parent); ++r) {
+                ++departments;
+                count(m->index(r, 0, parent));
+            }
+        };
+        count(QModelIndex());
         shot(dlg, "personnel_sdept");
         dlg->reject();
     });
     button("S_Move")->click();
+    EXPECT_EQ(departments, 4);
+
     onDialog<mirelo::ui::TFrmInputDept>([](mirelo::ui::TFrmInputDept* dlg) {
         shot(dlg, "personnel_input_dept");
         dlg->reject();
     });
     panel()->S_AddDClick();
+    EXPECT_EQ(panel()->deptTree().flatOrder().size(), 4); // cancelled: nothing added
 }
 
 } // namespace
