@@ -37,13 +37,19 @@ void BatchController::connectWorkerReports() {
     connect(&w, &ops::OperationWorker::statusText, this,
             [this](const QString& t) { m_window.setStatusText(t); });
     if (auto* bar = m_window.findChild<QProgressBar*>(QStringLiteral("PB_"))) {
-        connect(&w, &ops::OperationWorker::progressMaximum, bar, [bar](int max) {
-            bar->setMinimum(0);
-            bar->setMaximum(qMax(0, max));
+        // A maximum of 0 (the routine drives the bar and has not started) shows an empty bar,
+        // not the busy animation a zero range would give.
+        auto set = [this, bar](int pos) {
+            bar->setValue(qBound(0, pos, m_progressMax < 0 ? bar->maximum() : m_progressMax));
+        };
+        connect(&w, &ops::OperationWorker::progressMaximum, bar, [this, bar](int max) {
+            m_progressMax = qMax(0, max);
+            bar->setRange(0, qMax(1, m_progressMax));
+            bar->setValue(qMin(qMax(0, bar->value()), m_progressMax));
         });
-        connect(&w, &ops::OperationWorker::progressPosition, bar, &QProgressBar::setValue);
+        connect(&w, &ops::OperationWorker::progressPosition, bar, set);
         connect(&w, &ops::OperationWorker::progressAdvance, bar,
-                [bar](int by) { bar->setValue(qMax(0, bar->value()) + by); });
+                [bar, set](int by) { set(qMax(0, bar->value()) + by); });
     }
     connect(&w, &ops::OperationWorker::terminalMarked, &list, &ops::TerminalList::setAnswered);
     connect(&w, &ops::OperationWorker::modelCached, &list, &ops::TerminalList::setModelCache);

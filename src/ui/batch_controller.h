@@ -58,6 +58,7 @@ private:
     ops::OperationId m_op{};
     QHash<int, ops::SingleOperationId> m_singleJobs;
     QVector<QPointer<QWidget>> m_disabled; // what the running batch disabled
+    int m_progressMax = -1;                // the jobs' last progress maximum; -1 none yet
 };
 
 } // namespace mirelo::ui

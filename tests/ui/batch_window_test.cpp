@@ -187,6 +187,17 @@ TEST_F(BatchWindowTest, RefusalsCancelAndTheStopButtonOfAStoppableBatch) {
     EXPECT_FALSE(child<QPushButton>("SP_Stop")->isEnabled());
     EXPECT_EQ(infoTexts(), (QStringList{"初始化考勤机...", "1[Front]初始化成功"}));
     EXPECT_EQ(child<QLabel>("SB_Panel0")->text(), "初始化考勤机完成");
+
+    // A routine that drives the bar itself starts it at 0: an empty bar, not a busy one, even
+    // when the only terminal cannot be reached.
+    list().setChecked(0, false);
+    list().setChecked(1, true);
+    child<QToolButton>("S_ReadNewRec")->click();
+    ASSERT_TRUE(waitFor([&] { return m_finished == 2; }));
+    auto* bar = child<QProgressBar>("PB_");
+    EXPECT_GT(bar->maximum(), bar->minimum());
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(infoTexts().last(), "2[Lost]连接不到机器");
 }
 
 TEST_F(BatchWindowTest, ContextMenuOpensTheDoorAndAsksBeforeClearingAdministrators) {
