@@ -90,8 +90,7 @@ const QVector<Required>& requiredObjects() {
 const QStringList& requiredIndexes() {
     static const QStringList idx = {
         QStringLiteral("IX_Checkinout_CheckTime"), QStringLiteral("IX_Checkinout_Punch"),
-        QStringLiteral("IX_UserPower_User"), QStringLiteral("IX_UserPower_Client"),
-        QStringLiteral("IX_Status_Char")};
+        QStringLiteral("IX_UserPower_User"), QStringLiteral("IX_UserPower_Client")};
     return idx;
 }
 
@@ -291,10 +290,6 @@ QVector<SchemaStep> upgradeSteps(DbEngine engine) {
     steps << SchemaStep{QStringLiteral("IX_UserPower_Client"),
                         {QStringLiteral("CREATE INDEX IX_UserPower_Client "
                                         "ON UserPower (ClientNumber)")}};
-    // Without it SQLite reads the record view with the status table as the outer loop and
-    // visits every punch once per status: a year's export took twenty times longer.
-    steps << SchemaStep{QStringLiteral("IX_Status_Char"),
-                        {QStringLiteral("CREATE INDEX IX_Status_Char ON Status (StatusChar)")}};
     return steps;
 }
 
