@@ -16,6 +16,22 @@ const char* const kViewColumn[RecordGridModel::ColumnCount] = {
     "Userid",     "Name",     "CheckTime", "CheckType", "StatusText", "Sensorid", "Clientid",
     "ClientName", "DeptName", "Duty",      "WorkType",  "AttFlag",    "AttFlag"};
 
+// What a column sorts by. Columns that can be null sort by a stand-in value, so that the
+// comparison that finds the next page orders them exactly as ORDER BY does.
+const char* const kSortKey[RecordGridModel::ColumnCount] = {"Userid",
+                                                            "COALESCE(Name, '')",
+                                                            "CheckTime",
+                                                            "CheckType",
+                                                            "StatusText",
+                                                            "Sensorid",
+                                                            "COALESCE(Clientid, '')",
+                                                            "COALESCE(ClientName, '')",
+                                                            "DeptName",
+                                                            "COALESCE(Duty, '')",
+                                                            "COALESCE(WorkType, -1)",
+                                                            "COALESCE(AttFlag, -1)",
+                                                            "COALESCE(AttFlag, -1)"};
+
 const char16_t* const kCaption[RecordGridModel::ColumnCount] = {
     u"编号",     u"姓名", u"日期/时间", u"状态",   u"状态说明", u"机器号",  u"机器序列号",
     u"机器名称", u"部门", u"职务",      u"工作码", u"比对方式", u"比对方式"};
@@ -26,56 +42,59 @@ QVariant intOrEmpty(const QVariant& v) {
     return v.isNull() || !ok ? QVariant() : QVariant(n);
 }
 
-} // namespace
-
-RecordGridModel::RecordGridModel(QSqlQueryModel* source, QObject* parent)
-    : QAbstractTableModel(parent), m_source(source), m_captions(defaultCaptions()) {
-    m_sourceColumn.fill(-1, ColumnCount);
-    connect(m_source, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
-        m_resetting = true;
-        beginResetModel();
-    });
-    connect(m_source, &QAbstractItemModel::modelReset, this, [this] {
-        mapColumns();
-        endResetModel();
-        m_resetting = false;
-    });
-    // Rows the source reads in while being reset are part of that reset.
-    connect(m_source, &QAbstractItemModel::rowsAboutToBeInserted, this,
-            [this](const QModelIndex&, int first, int last) {
-                if (!m_resetting)
-                    beginInsertRows({}, first, last);
-            });
-    connect(m_source, &QAbstractItemModel::rowsInserted, this, [this] {
-        if (!m_resetting)
-            endInsertRows();
-    });
-    connect(m_source, &QAbstractItemModel::rowsAboutToBeRemoved, this,
-            [this](const QModelIndex&, int first, int last) {
-                if (!m_resetting)
-                    beginRemoveRows({}, first, last);
-            });
-    connect(m_source, &QAbstractItemModel::rowsRemoved, this, [this] {
-        if (!m_resetting)
-            endRemoveRows();
-    });
-    mapColumns();
+// A value as the grid shows it; times the same way on every engine (SQLite gives the stored
+// text, PostgreSQL a timestamp).
+QVariant shown(int column, const QVariant& v) {
+    switch (column) {
+    case RecordGridModel::ColCheckTime: {
+        const QDateTime t = records::readCheckTime(v);
+        return t.isValid() ? QVariant(t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) : v;
+    }
+    case RecordGridModel::ColWorkType:
+    case RecordGridModel::ColAttFlag:
+        return intOrEmpty(v);
+    default:
+        return v.isNull() ? QVariant() : QVariant(v.toString());
+    }
 }
 
-store::UserQuery RecordGridModel::gridQuery(const records::RecordRange& range, int sortColumn,
-                                            Qt::SortOrder order) {
-    // The export's statement with another order, so both see the same rows.
+} // namespace
+
+RecordGridModel::RecordGridModel(QObject* parent)
+    : QAbstractTableModel(parent), m_captions(defaultCaptions()) {}
+
+store::UserQuery RecordGridModel::pageQuery(const records::RecordRange& range, int sortColumn,
+                                            Qt::SortOrder order, int limit,
+                                            const QVariant& afterKey, qint64 afterLogid) {
+    if (sortColumn < 0 || sortColumn >= ColumnCount)
+        sortColumn = ColUserid;
+    const QString key = QString::fromLatin1(kSortKey[sortColumn]);
+    const bool asc = order == Qt::AscendingOrder;
+
+    // The export's statement and range, so that both see the same rows.
     store::UserQuery q = store::recordQuery(range.from, range.to);
     const qsizetype at = q.sql.lastIndexOf(QLatin1String("ORDER BY"), -1, Qt::CaseInsensitive);
     if (at >= 0)
         q.sql.truncate(at);
     else
         q.sql.append(QLatin1Char(' '));
-    if (sortColumn < 0 || sortColumn >= ColumnCount)
-        sortColumn = ColUserid;
-    q.sql += QStringLiteral("ORDER BY %1 %2, Logid")
-                 .arg(QLatin1String(kViewColumn[sortColumn]),
-                      order == Qt::AscendingOrder ? QLatin1String("ASC") : QLatin1String("DESC"));
+    const QLatin1String all("SELECT * ");
+    if (q.sql.startsWith(all, Qt::CaseInsensitive))
+        q.sql.replace(0, all.size(), QStringLiteral("SELECT *, %1 AS SortKey ").arg(key));
+
+    if (afterLogid >= 0) {
+        // The first condition lets an index on the sort column start at the last value.
+        q.sql += QStringLiteral("AND %1 %2 ? AND (%1 %3 ? OR Logid %3 ?) ")
+                     .arg(key, asc ? QLatin1String(">=") : QLatin1String("<="),
+                          asc ? QLatin1String(">") : QLatin1String("<"));
+        // Times travel as text, the only form every driver binds without a zone shift.
+        const QVariant k = sortColumn == ColCheckTime
+                               ? store::sqlDateTime(records::readCheckTime(afterKey))
+                               : afterKey;
+        q.params << k << k << afterLogid;
+    }
+    const QLatin1String dir = asc ? QLatin1String("ASC") : QLatin1String("DESC");
+    q.sql += QStringLiteral("ORDER BY %1 %2, Logid %2 LIMIT %3").arg(key, dir).arg(limit);
     return q;
 }
 
@@ -93,35 +112,73 @@ QStringList RecordGridModel::defaultCaptions() {
     return captions;
 }
 
-bool RecordGridModel::open(const QSqlDatabase& db, const records::RecordRange& range) {
-    const store::UserQuery q = gridQuery(range, m_sortColumn, m_sortOrder);
-    QSqlQuery query(db);
+bool RecordGridModel::readPage(std::vector<Row>& rows) {
+    const store::UserQuery q =
+        pageQuery(m_range, m_sortColumn, m_sortOrder, m_pageSize, m_lastKey, m_lastLogid);
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    query.setForwardOnly(true);
     if (!store::execSql(query, q.sql, q.params)) {
         m_lastError = query.lastError().text();
-        m_source->clear();
         return false;
     }
+    const QSqlRecord rec = query.record();
+    int col[ColAttFlagText];
+    for (int c = 0; c < ColAttFlagText; ++c)
+        col[c] = rec.indexOf(QLatin1String(kViewColumn[c]));
+    const int keyCol = rec.indexOf(QStringLiteral("SortKey"));
+    const int logidCol = rec.indexOf(QStringLiteral("Logid"));
+
+    int read = 0;
+    while (query.next()) {
+        Row& r = rows.emplace_back();
+        for (int c = 0; c < ColAttFlagText; ++c)
+            if (col[c] >= 0)
+                r[c] = shown(c, query.value(col[c]));
+        m_lastKey = query.value(keyCol);
+        m_lastLogid = query.value(logidCol).toLongLong();
+        ++read;
+    }
+    if (query.lastError().isValid()) {
+        m_lastError = query.lastError().text();
+        return false;
+    }
+    if (read < m_pageSize)
+        m_atEnd = true;
+    // Scrolling far asks for ever larger pages, so a long walk needs few statements.
+    m_pageSize = std::min(m_pageSize * 2, kLargestPage);
     m_lastError.clear();
-    m_connectionName = db.connectionName();
-    m_range = range;
-    m_hasRange = true;
-    // Reads the first rows only; the grid asks for more as it scrolls.
-    m_source->setQuery(std::move(query));
     return true;
 }
 
-bool RecordGridModel::isOpen() const {
-    return !m_source->record().isEmpty();
+bool RecordGridModel::open(const QSqlDatabase& db, const records::RecordRange& range) {
+    beginResetModel();
+    m_rows.clear();
+    m_connectionName = db.connectionName();
+    m_range = range;
+    m_lastKey = QVariant();
+    m_lastLogid = -1;
+    m_pageSize = kFirstPage;
+    m_atEnd = false;
+    m_open = readPage(m_rows);
+    if (!m_open) {
+        m_rows.clear();
+        m_atEnd = true;
+    }
+    endResetModel();
+    return m_open;
 }
 
-void RecordGridModel::mapColumns() {
-    const QSqlRecord rec = m_source->record();
-    for (int c = 0; c < ColumnCount; ++c)
-        m_sourceColumn[c] = rec.indexOf(QLatin1String(kViewColumn[c]));
+void RecordGridModel::close() {
+    beginResetModel();
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    m_open = false;
+    m_atEnd = true;
+    endResetModel();
 }
 
 int RecordGridModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : m_source->rowCount();
+    return parent.isValid() ? 0 : int(m_rows.size());
 }
 
 int RecordGridModel::columnCount(const QModelIndex& parent) const {
@@ -129,25 +186,11 @@ int RecordGridModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant RecordGridModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole) ||
+        size_t(index.row()) >= m_rows.size())
         return {};
-    const int col = m_sourceColumn.value(index.column(), -1);
-    if (col < 0)
-        return {};
-    const QVariant v = m_source->data(m_source->index(index.row(), col), Qt::DisplayRole);
-    switch (index.column()) {
-    case ColCheckTime: {
-        // SQLite gives the stored text, PostgreSQL a timestamp: both shown the same way.
-        const QDateTime t = records::readCheckTime(v);
-        return t.isValid() ? QVariant(t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) : v;
-    }
-    case ColWorkType:
-    case ColAttFlag:
-    case ColAttFlagText:
-        return intOrEmpty(v);
-    default:
-        return v.isNull() ? QVariant() : QVariant(v.toString());
-    }
+    const int c = index.column() == ColAttFlagText ? int(ColAttFlag) : index.column();
+    return m_rows[size_t(index.row())][size_t(c)];
 }
 
 QVariant RecordGridModel::headerData(int section, Qt::Orientation o, int role) const {
@@ -172,12 +215,25 @@ Qt::ItemFlags RecordGridModel::flags(const QModelIndex& index) const {
 }
 
 bool RecordGridModel::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && m_source->canFetchMore();
+    return !parent.isValid() && m_open && !m_atEnd;
 }
 
 void RecordGridModel::fetchMore(const QModelIndex& parent) {
-    if (!parent.isValid())
-        m_source->fetchMore();
+    if (!canFetchMore(parent))
+        return;
+    std::vector<Row> rows;
+    if (!readPage(rows)) {
+        m_atEnd = true;
+        emit readFailed(m_lastError);
+        return;
+    }
+    if (rows.empty())
+        return;
+    const int first = int(m_rows.size());
+    beginInsertRows({}, first, first + int(rows.size()) - 1);
+    m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()),
+                  std::make_move_iterator(rows.end()));
+    endInsertRows();
 }
 
 void RecordGridModel::sort(int column, Qt::SortOrder order) {
@@ -187,7 +243,7 @@ void RecordGridModel::sort(int column, Qt::SortOrder order) {
         return;
     m_sortColumn = column;
     m_sortOrder = order;
-    if (m_hasRange && isOpen())
+    if (m_open)
         open(QSqlDatabase::database(m_connectionName, false), m_range);
 }
 

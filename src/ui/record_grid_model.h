@@ -4,18 +4,21 @@
 
 #include <QAbstractTableModel>
 #include <QSqlDatabase>
-#include <QSqlQueryModel>
 #include <QStringList>
 #include <QStyledItemDelegate>
-#include <QVector>
+#include <QVariant>
+#include <array>
+#include <vector>
 
 namespace mirelo::ui {
 
-// The record grid cxGrid3 over the data module's QryRecord. The grid's columns are fixed
-// whatever the view provides (a column the database's view lacks stays empty), their captions
-// can be replaced by the language file, and rows come from the database as they are scrolled
-// into view: nothing here reads the whole result, so a range of millions of punches opens as
-// fast as its first page. Sorting is done by the database (ORDER BY), never in memory.
+// The record grid cxGrid3: the records of a range of days, read from V_Record a page at a time
+// as the grid scrolls. Each page is one short statement that starts after the last row read
+// (by the sort value and then the record number), so a range of millions of punches opens as
+// fast as its first page on every engine, nothing holds a read transaction open between pages,
+// and only the rows scrolled past are kept. Sorting is done by the database (ORDER BY).
+// The grid's columns are fixed whatever the view provides (a column the database's view lacks
+// stays empty), and their captions can be replaced by the language file.
 class RecordGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -35,22 +38,27 @@ public:
         ColAttFlagText, // drawn from ColAttFlag's value
         ColumnCount
     };
+    static constexpr int kFirstPage = 256;
+    static constexpr int kLargestPage = 8192;
 
-    // `source` is the data module's QryRecord; closing it (another tab) empties the grid.
-    explicit RecordGridModel(QSqlQueryModel* source, QObject* parent = nullptr);
+    explicit RecordGridModel(QObject* parent = nullptr);
 
-    // The grid's statement: the record query of the range, ordered by the view column of
-    // `sortColumn` and then by record number, so equal values keep the download order.
-    static store::UserQuery gridQuery(const records::RecordRange& range, int sortColumn = ColUserid,
-                                      Qt::SortOrder order = Qt::AscendingOrder);
+    // The statement of one page: the record query's range, after the row (`afterKey`,
+    // `afterLogid`) when given, ordered by the column's value and then the record number,
+    // at most `limit` rows. The selected columns end with the sort value and Logid.
+    static store::UserQuery pageQuery(const records::RecordRange& range, int sortColumn,
+                                      Qt::SortOrder order, int limit, const QVariant& afterKey = {},
+                                      qint64 afterLogid = -1);
     // The language keys' object names of the columns (cxGrid3DBTableView1Column1 ...).
     static QStringList columnObjectNames();
     static QStringList defaultCaptions();
 
-    // Runs the grid's statement on `db` (the window's connection) into QryRecord. Only the
-    // first rows are read. False, with lastError(), when the statement fails.
+    // Reads the first page of the range from `db` (the window's connection). False, with
+    // lastError(), when the statement fails; the grid is then empty.
     bool open(const QSqlDatabase& db, const records::RecordRange& range);
-    bool isOpen() const;
+    // Empties the grid (another ribbon tab was chosen).
+    void close();
+    bool isOpen() const { return m_open; }
     const records::RecordRange& range() const { return m_range; }
     QString lastError() const { return m_lastError; }
     int sortColumn() const { return m_sortColumn; }
@@ -65,22 +73,31 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool canFetchMore(const QModelIndex& parent = {}) const override;
     void fetchMore(const QModelIndex& parent = {}) override;
-    // Re-runs the statement with the new order while a range is open.
+    // Reads the range again in the new order while it is open.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
-private:
-    void mapColumns();
+signals:
+    // A later page could not be read; the rows already shown stay.
+    void readFailed(const QString& error);
 
-    QSqlQueryModel* m_source;
+private:
+    // The grid's values of one record (ColAttFlagText shares ColAttFlag's).
+    using Row = std::array<QVariant, ColAttFlagText>;
+    // Reads the next page into `rows`; false on a failed statement.
+    bool readPage(std::vector<Row>& rows);
+
     // By name: a held QSqlDatabase would keep the connection from being closed.
     QString m_connectionName;
     records::RecordRange m_range;
-    bool m_hasRange = false;
+    bool m_open = false;
+    bool m_atEnd = true;
     QString m_lastError;
     int m_sortColumn = ColUserid;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
-    bool m_resetting = false;
-    QVector<int> m_sourceColumn; // per grid column; -1 when the view lacks it
+    std::vector<Row> m_rows;
+    QVariant m_lastKey; // sort value and record number of the last row read
+    qint64 m_lastLogid = -1;
+    int m_pageSize = kFirstPage;
     QStringList m_captions;
 };
 

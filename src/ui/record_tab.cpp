@@ -87,9 +87,9 @@ RecordTab::RecordTab(const Widgets& w, store::DataModule& dm, ops::OperationWork
     setObjectName(QStringLiteral("RecordTab"));
     Q_ASSERT(m_w.complete());
 
-    // The grid: the data module's QryRecord through the fixed columns, read-only, several
-    // rows selectable, sorted by the first column (by the database).
-    m_model = new RecordGridModel(m_dm.QryRecord(), this);
+    // The grid (QryRecord): read-only, several rows selectable, sorted by the first column (by
+    // the database), read a page at a time.
+    m_model = new RecordGridModel(this);
     QTableView* grid = m_w.cxGrid3;
     grid->setModel(m_model);
     grid->setProperty("langColumns", RecordGridModel::columnObjectNames());
@@ -130,6 +130,19 @@ RecordTab::RecordTab(const Widgets& w, store::DataModule& dm, ops::OperationWork
     connect(m_w.E_Format, &QComboBox::currentIndexChanged, this, &RecordTab::E_FormatChange);
     connect(m_model, &QAbstractItemModel::modelReset, this, &RecordTab::updateExportEnabled);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &RecordTab::updateExportEnabled);
+    connect(m_model, &RecordGridModel::readFailed, this,
+            [this](const QString& error) { m_prompter.information(error); });
+    // The query stays open only while its tab is in front.
+    if (auto* ribbon = qobject_cast<Ribbon*>(m_w.dxRibbon1)) {
+        QWidget* page = m_w.S_Search;
+        while (page && ribbon->indexOfTab(page) < 0)
+            page = page->parentWidget();
+        const int tab = page ? ribbon->indexOfTab(page) : -1;
+        connect(ribbon, &Ribbon::tabChanged, this, [this, tab](int index) {
+            if (index != tab)
+                m_model->close();
+        });
+    }
     connect(&m_worker, &ops::OperationWorker::jobFinished, this, &RecordTab::onJobFinished);
     connect(&m_worker, &ops::OperationWorker::jobFailed, this, &RecordTab::onJobFailed);
 
