@@ -20,7 +20,6 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlQueryModel>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -101,7 +100,9 @@ bool seedPunchesPrepared(QSqlDatabase db, int n) {
     return db.commit();
 }
 
-// PostgreSQL makes the rows itself: a million round trips would only time the socket.
+// PostgreSQL makes the rows itself: a million round trips would only time the socket. Its
+// statistics are gathered as its autovacuum would, so the plans are the ones it settles on.
+// SQLite gets none: the program never runs ANALYZE there, and statistics change its plans.
 bool seedPunchesPg(const QSqlDatabase& db, int n) {
     const qint64 spacing = 365LL * 86400 / n;
     return run(db, QStringLiteral(
@@ -127,46 +128,62 @@ long currentRssMiB() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024) / 1024;
 }
 
-// The record grid's first page of a range: the statement, and the rows a window shows. Also
-// how much memory the model's query holds while open.
-double firstPageMs(const QSqlDatabase& db, const records::RecordRange& range, int* rowsRead,
-                   long* heldMiB) {
-    const long before = currentRssMiB();
-    QSqlQueryModel qry;
-    ui::RecordGridModel grid(&qry);
+// The record grid's pages of a range, sorted by the number (the grid's order) and by a column
+// no index helps with.
+struct PageTimes {
+    double firstMs = 0; // the statement and the rows a window shows
+    double nextMs = 0;  // the next page, as scrolling past the first asks for it
+    int rows = 0;       // rows the model holds after both
+};
+
+PageTimes pageTimes(const QSqlDatabase& db, const records::RecordRange& range, int sortColumn) {
+    PageTimes p;
+    ui::RecordGridModel grid;
+    grid.sort(sortColumn, Qt::AscendingOrder);
     QElapsedTimer t;
     t.start();
     if (!grid.open(db, range)) {
         std::fprintf(stderr, "query: %s\n", qPrintable(grid.lastError()));
-        return -1;
+        return p;
     }
     const int shown = std::min(grid.rowCount(), 40);
     for (int r = 0; r < shown; ++r)
         for (int c = 0; c < ui::RecordGridModel::ColumnCount; ++c)
             grid.data(grid.index(r, c));
-    const double ms = t.nsecsElapsed() / 1e6;
-    *rowsRead = grid.rowCount();
-    *heldMiB = currentRssMiB() - before;
-    return ms;
+    p.firstMs = t.nsecsElapsed() / 1e6;
+    t.restart();
+    grid.fetchMore();
+    p.nextMs = t.nsecsElapsed() / 1e6;
+    p.rows = grid.rowCount();
+    return p;
 }
 
 void timeQuery(const char* engine, const char* what, const QSqlDatabase& db,
-               const records::RecordRange& range) {
-    std::vector<double> runs;
-    int rows = 0;
-    long held = 0;
-    for (int i = 0; i < 5; ++i)
-        runs.push_back(firstPageMs(db, range, &rows, &held));
-    const double first = runs.front();
-    std::sort(runs.begin(), runs.end());
-    std::printf("%-10s %s query to first page: first %.1f ms, median of 5 %.1f ms "
-                "(%d rows held by the grid model, about %ld MiB)\n",
-                engine, what, first, runs[2], rows, held);
+               const records::RecordRange& range, int sortColumn) {
+    std::vector<double> first, next;
+    PageTimes p;
+    for (int i = 0; i < 5; ++i) {
+        p = pageTimes(db, range, sortColumn);
+        first.push_back(p.firstMs);
+        next.push_back(p.nextMs);
+    }
+    const double cold = first.front();
+    std::sort(first.begin(), first.end());
+    std::sort(next.begin(), next.end());
+    std::printf("%-10s %s: first page %.1f ms (median of 5 %.1f ms), next page %.1f ms, "
+                "%d rows held\n",
+                engine, what, cold, first[2], next[2], p.rows);
 }
 
 void timeQueries(const char* engine, const QSqlDatabase& db) {
-    timeQuery(engine, "month", db, records::recordRange(QDate(2023, 6, 1), QDate(2023, 6, 30)));
-    timeQuery(engine, "year", db, records::recordRange(kYear, QDate(2023, 12, 31)));
+    const records::RecordRange month = records::recordRange(QDate(2023, 6, 1), QDate(2023, 6, 30));
+    const records::RecordRange year = records::recordRange(kYear, QDate(2023, 12, 31));
+    const long before = currentRssMiB();
+    timeQuery(engine, "month by number", db, month, ui::RecordGridModel::ColUserid);
+    timeQuery(engine, "year by number ", db, year, ui::RecordGridModel::ColUserid);
+    timeQuery(engine, "month by name  ", db, month, ui::RecordGridModel::ColName);
+    timeQuery(engine, "year by name   ", db, year, ui::RecordGridModel::ColName);
+    std::printf("%-10s memory grown by the queries: %ld MiB\n", engine, currentRssMiB() - before);
 }
 
 void timeExport(const QSqlDatabase& db, records::ExportFormat format, const QString& path) {
@@ -258,7 +275,6 @@ int main(int argc, char** argv) {
                     "database %.0f MiB\n",
                     n, t.nsecsElapsed() / 1e9,
                     QFileInfo(dir.filePath("Kadrix.db")).size() / 1048576.0);
-        run(r.db, "analyze");
 
         timeQueries("SQLite", r.db);
         std::printf("peak RSS after the queries: %ld MiB\n", peakRssMiB());
