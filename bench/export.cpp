@@ -204,9 +204,10 @@ void timeExport(const QSqlDatabase& db, records::ExportFormat format, const QStr
         std::fprintf(stderr, "export: %s\n", qPrintable(r.error));
         return;
     }
-    std::printf("%-10s year export: %lld records (count %lld in %.0f ms) in %.2f s = %.0f "
+    std::printf("%-10s year export from %s: %lld records (count %lld in %.0f ms) in %.2f s = %.0f "
                 "records/s (CPU %.2f s = %.0f records/CPU-s), file %.1f MiB, peak RSS %ld MiB\n",
                 format == records::ExportFormat::Csv ? "CSV" : "xlsx",
+                qPrintable(store::engineName(store::engineOf(db))),
                 static_cast<long long>(r.rowsWritten), static_cast<long long>(counted), countMs, s,
                 r.rowsWritten / s, cpu, r.rowsWritten / cpu, QFileInfo(path).size() / 1048576.0,
                 peakRssMiB());
@@ -233,6 +234,8 @@ void benchPostgres(const QString& base, int n) {
                 std::printf("PostgreSQL seed: %d punches in %.1f s (generate_series)\n", n,
                             t.nsecsElapsed() / 1e9);
                 timeQueries("PostgreSQL", r.db);
+                QTemporaryDir out;
+                timeExport(r.db, records::ExportFormat::Csv, out.filePath("year-pg.csv"));
             }
         } else {
             std::fprintf(stderr, "PostgreSQL: %s\n", qPrintable(r.error));
