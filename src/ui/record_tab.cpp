@@ -144,6 +144,8 @@ RecordTab::RecordTab(const Widgets& w, store::DataModule& dm, ops::OperationWork
         });
     }
     connect(&m_worker, &ops::OperationWorker::jobFinished, this, &RecordTab::onJobFinished);
+    connect(&m_worker, &ops::OperationWorker::jobStarted, this, &RecordTab::updateExportEnabled);
+    connect(&m_worker, &ops::OperationWorker::jobFinished, this, &RecordTab::updateExportEnabled);
     connect(&m_worker, &ops::OperationWorker::jobFailed, this, &RecordTab::onJobFailed);
 
     m_progressTimer = new QTimer(this);
@@ -189,8 +191,11 @@ void RecordTab::S_SearchClick() {
     updateExportEnabled();
 }
 
+// Only with records to write, and not while the worker runs anything: a job that ends lowers
+// the running flag that the export, queued behind it, would then read as a stop.
 void RecordTab::updateExportEnabled() {
-    m_w.S_Export->setEnabled(!exporting() && m_model->isOpen() && m_model->rowCount() > 0);
+    m_w.S_Export->setEnabled(!exporting() && !m_worker.busy() && m_model->isOpen() &&
+                             m_model->rowCount() > 0);
 }
 
 void RecordTab::S_ExportClick() {

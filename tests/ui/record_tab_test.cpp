@@ -308,7 +308,9 @@ TEST_F(RecordTabTest, StoppedExportKeepsWhatWasWrittenAndStillTellsWhere) {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     w.worker().post([released](mirelo::ops::OperationContext&) { released.wait(); });
-    child<QToolButton>("S_Export")->click();
+    // Busy: the button waits; the handler itself is what the test drives.
+    EXPECT_TRUE(waitFor([&] { return !child<QToolButton>("S_Export")->isEnabled(); }));
+    m_tab->S_ExportClick();
     auto* stop = child<QPushButton>("SP_Stop");
     EXPECT_TRUE(stop->isEnabled());
     EXPECT_TRUE(w.worker().running());
