@@ -72,6 +72,7 @@ MonitorController::MonitorController(TFrmMain& window)
     m_grid->setProperty("langColumns", LiveGridModel::columnObjectNames());
     m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_grid->setColumnHidden(LiveGridModel::kAttFlagColumn, true);
+    m_grid->verticalHeader()->setVisible(false);
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     m_grid->horizontalHeader()->resizeSection(2, 150);
     m_grid->horizontalHeader()->setStretchLastSection(true);
