@@ -102,6 +102,7 @@ RecordTab::RecordTab(const Widgets& w, store::DataModule& dm, ops::OperationWork
     grid->horizontalHeader()->setSortIndicator(RecordGridModel::ColUserid, Qt::AscendingOrder);
     grid->setSortingEnabled(true);
     grid->horizontalHeader()->setStretchLastSection(true);
+    grid->verticalHeader()->setVisible(false);
     static constexpr int widths[RecordGridModel::ColumnCount] = {80,  90,  140, 50, 90, 60, 110,
                                                                  110, 110, 80,  60, 80, 100};
     for (int c = 0; c < RecordGridModel::ColumnCount; ++c)
@@ -232,7 +233,8 @@ void RecordTab::S_ExportClick() {
     m_exportFormat = options.format;
     m_jobError.clear();
 
-    m_w.PB_->setMaximum(0);
+    // Empty until the records are counted (a zero range would show the busy animation).
+    m_w.PB_->setRange(0, 1);
     m_w.PB_->setValue(0);
     m_w.dxRibbon1->setEnabled(false);
     m_jobId = m_worker.post(
@@ -264,7 +266,7 @@ void RecordTab::updateProgress() {
     if (max < 0)
         return;
     const qint64 written = m_state->written.load(std::memory_order_relaxed);
-    m_w.PB_->setMaximum(clampToInt(max));
+    m_w.PB_->setRange(0, std::max(1, clampToInt(max)));
     m_w.PB_->setValue(clampToInt(qMin(written, max)));
 }
 
