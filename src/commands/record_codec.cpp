@@ -1,4 +1,5 @@
 #include "commands/record_codec.h"
+#include "store/verification_kind.h"
 
 #include "store/lang_text.h"
 
@@ -145,34 +146,7 @@ std::optional<ClearRequest> decodeClearRequest(const QByteArray& data) {
 }
 
 QString attFlagName(int flag) {
-    const auto kind = [](int n) {
-        static const char* const defaults[] = {"指纹1", "指纹2", "密码", "卡"};
-        return store::ReadLangText(QStringLiteral("Resource"), QStringLiteral("AttFlag%1").arg(n),
-                                   QString::fromUtf8(defaults[n - 1]));
-    };
-    const auto pair = [&](int a, int b) { return kind(a) + QLatin1Char('+') + kind(b); };
-    switch (flag) {
-    case 1:
-        return kind(1);
-    case 2:
-        return kind(2);
-    case 4:
-        return kind(3);
-    case 8:
-        return kind(4);
-    case 5:
-        return pair(3, 1);
-    case 6:
-        return pair(3, 2);
-    case 9:
-        return pair(4, 1);
-    case 10:
-        return pair(4, 2);
-    case 12:
-        return pair(4, 3);
-    default:
-        return {};
-    }
+    return store::verificationKindText(flag);
 }
 
 } // namespace mirelo::commands
