@@ -30,5 +30,26 @@ if "$ROOT/$BUILD/mirelo-cli" --home "$HOME_DIR" terminals list >/dev/null 2>&1; 
   fi
 fi
 
+# Sample employees for the simulator's punches (users 1 to 100), so the record and live grids
+# show names; only into a fresh SQLite demo database.
+DB="$HOME_DIR/Kadrix.db"
+if command -v sqlite3 >/dev/null && [ -f "$DB" ] &&
+   [ "$(sqlite3 "$DB" 'select count(*) from Userinfo' 2>/dev/null)" = "0" ]; then
+  FAMILY=(王 李 张 刘 陈 杨 赵 黄 周 吴)
+  GIVEN=(伟 芳 娜 敏 静 强 磊 洋 艳 军)
+  {
+    echo "BEGIN;"
+    echo "INSERT INTO Dept (Deptid, DeptName, SupDeptid) SELECT 1, '总公司', 0 WHERE NOT EXISTS (SELECT 1 FROM Dept WHERE SupDeptid = 0);"
+    echo "INSERT INTO Dept (Deptid, DeptName, SupDeptid) SELECT 2, '生产部', 1 WHERE NOT EXISTS (SELECT 1 FROM Dept WHERE Deptid = 2);"
+    echo "INSERT INTO Dept (Deptid, DeptName, SupDeptid) SELECT 3, '行政部', 1 WHERE NOT EXISTS (SELECT 1 FROM Dept WHERE Deptid = 3);"
+    for n in $(seq 1 100); do
+      name="${FAMILY[$(( (n - 1) % 10 ))]}${GIVEN[$(( (n - 1) / 10 % 10 ))]}"
+      dept=$(( n % 3 + 1 ))
+      echo "INSERT INTO Userinfo (Userid, Name, Deptid, Duty, MgFlag, UserFlag, Groupid) VALUES ('$n', '$name', $dept, '职员', 0, 1, 1);"
+    done
+    echo "COMMIT;"
+  } | sqlite3 "$DB" || true
+fi
+
 echo "Simulated terminal: 127.0.0.1:$PORT, serial 20000. Data folder: $HOME_DIR"
 MIRELO_HOME="$HOME_DIR" "$ROOT/$BUILD/mirelo"

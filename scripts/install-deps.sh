@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-translations-l10n libqt6svg6 libqt6sql6-sqlite libqt6sql6-psql libxkbcommon-dev libgl-dev
   libxlsxwriter-dev unzip libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  fonts-noto-cjk xvfb xauth
+  fonts-noto-cjk xvfb xauth sqlite3
   postgresql
 )
 
