@@ -7,8 +7,7 @@
 namespace mirelo::commands {
 
 QString messageText(const char* key, const char* def) {
-    return store::ReadLangText(QStringLiteral("Message"), QString::fromLatin1(key),
-                               QString::fromUtf8(def));
+    return store::messageText(key, def);
 }
 
 void reportLine(ops::OperationContext& ctx, const QString& caption, const QString& text) {

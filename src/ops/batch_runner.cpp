@@ -8,17 +8,6 @@ namespace mirelo::ops {
 
 namespace {
 
-QString message(const char* key, const char* def) {
-    return store::ReadLangText(QStringLiteral("Message"), QString::fromLatin1(key),
-                               QString::fromUtf8(def));
-}
-
-// Status bar and information pane.
-void showAndLog(OperationContext& ctx, const QString& text) {
-    ctx.statusText(text);
-    ctx.infoLine(text);
-}
-
 int tickedCount(const QVector<TerminalItem>& items) {
     int n = 0;
     for (const TerminalItem& it : items)
@@ -29,7 +18,7 @@ int tickedCount(const QVector<TerminalItem>& items) {
 } // namespace
 
 QString noTerminalTickedText() {
-    return message("Msg40", "尚未选择考勤机！");
+    return store::messageText("Msg40", "尚未选择考勤机！");
 }
 
 QString confirmationText(const QVector<TerminalItem>& items) {
@@ -37,7 +26,7 @@ QString confirmationText(const QVector<TerminalItem>& items) {
     for (const TerminalItem& it : items)
         if (it.checked)
             list += it.caption + QStringLiteral("\r\n");
-    QString text = message("Msg00", "本操作将处理所有选择的机器：%s确定要继续吗？");
+    QString text = store::messageText("Msg00", "本操作将处理所有选择的机器：%s确定要继续吗？");
     // Only the first placeholder takes the list, as the formatting routine fills one argument.
     const qsizetype at = text.indexOf(QLatin1String("%s"));
     if (at >= 0)
@@ -57,7 +46,7 @@ BatchPlan prepareBatch(OperationId id, const QVector<TerminalItem>& snapshot,
         return plan;
     }
     if (plan.op->onEmployees && !employeesSelected) {
-        plan.refusal = message("NoSelected", "尚未选择人员！");
+        plan.refusal = store::messageText("NoSelected", "尚未选择人员！");
         return plan;
     }
     plan.confirmation = confirmationText(snapshot);
@@ -115,7 +104,7 @@ BatchResult runBatch(OperationContext& ctx, const BatchPlan& plan) {
 
     result.stopped = op.stoppable && !ctx.running();
     if (result.stopped)
-        showAndLog(ctx, message("Msg110", "结束当前操作"));
+        showAndLog(ctx, store::messageText("Msg110", "结束当前操作"));
     else if (op.endText.present())
         ctx.statusText(op.endText.text());
     ctx.setRunning(false);
@@ -143,7 +132,7 @@ VisitOutcome runSingle(OperationContext& ctx, SinglePlan& plan) {
 }
 
 QString stopQuestion() {
-    return message("Msg109", "确定要结束当前的操作吗？");
+    return store::messageText("Msg109", "确定要结束当前的操作吗？");
 }
 
 } // namespace mirelo::ops

@@ -11,16 +11,6 @@ namespace mirelo::ops {
 
 namespace {
 
-QString message(const char* key, const char* def) {
-    return store::ReadLangText(QStringLiteral("Message"), QString::fromLatin1(key),
-                               QString::fromUtf8(def));
-}
-
-void showAndLog(OperationContext& ctx, const QString& text) {
-    ctx.statusText(text);
-    ctx.infoLine(text);
-}
-
 void markItem(OperationContext& ctx, int row, TerminalItem& item, bool answered) {
     if (item.subItems.size() > SubAnswered)
         item.subItems[SubAnswered] = answered ? QStringLiteral("1") : QStringLiteral("0");
@@ -159,16 +149,16 @@ int employeeCount(const QSqlDatabase& db, QString* error) {
 }
 
 QString readingRecordsText() {
-    return message("Msg61", "读取考勤记录...");
+    return store::messageText("Msg61", "读取考勤记录...");
 }
 QString readDoneText() {
-    return message("Msg63", "读取考勤记录完成");
+    return store::messageText("Msg63", "读取考勤记录完成");
 }
 QString stoppedText() {
-    return message("Msg110", "结束当前操作");
+    return store::messageText("Msg110", "结束当前操作");
 }
 QString otherOperationText() {
-    return message("Msg111", "正在执行其他操作，本次定时下载被忽略！");
+    return store::messageText("Msg111", "正在执行其他操作，本次定时下载被忽略！");
 }
 
 QString liveTimeText(const QDateTime& t) {

@@ -71,4 +71,10 @@ protected:
 // Formats an information line with the current time of the process clock.
 QString stampedLine(const QString& text);
 
+// A text for both the status bar and the information pane.
+inline void showAndLog(OperationContext& ctx, const QString& text) {
+    ctx.statusText(text);
+    ctx.infoLine(text);
+}
+
 } // namespace mirelo::ops

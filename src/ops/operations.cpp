@@ -12,8 +12,7 @@ namespace mirelo::ops {
 QString MessageKey::text() const {
     if (!key)
         return {};
-    return store::ReadLangText(QStringLiteral("Message"), QString::fromLatin1(key),
-                               QString::fromUtf8(def));
+    return store::messageText(key, def);
 }
 
 namespace {

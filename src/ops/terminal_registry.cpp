@@ -20,11 +20,6 @@ const char* const kSelectClash = "SELECT * FROM FingerClient WHERE Clientid=? OR
 constexpr int kMachineType = 2010;
 constexpr int kGroupNodes = 6; // "所有组" and the five groups
 
-QString message(const char* key, const char* def) {
-    return store::ReadLangText(QStringLiteral("Message"), QString::fromLatin1(key),
-                               QString::fromUtf8(def));
-}
-
 QString resource(const char* key, const char* def) {
     return store::ReadLangText(QStringLiteral("Resource"), QString::fromLatin1(key),
                                QString::fromUtf8(def));
@@ -131,7 +126,7 @@ SaveResult TerminalRegistry::save(const TerminalForm& f) {
     SaveResult res;
     if (!complete(f)) {
         res.outcome = SaveOutcome::Incomplete;
-        res.message = message("Msg85", "终端信息输入不完整！");
+        res.message = store::messageText("Msg85", "终端信息输入不完整！");
         res.focus = FormField::Number;
         return res;
     }
@@ -145,7 +140,7 @@ SaveResult TerminalRegistry::save(const TerminalForm& f) {
         return res;
     }
 
-    const QString duplicate = message("Msg86", "机器编号或机器序号已经存在！");
+    const QString duplicate = store::messageText("Msg86", "机器编号或机器序号已经存在！");
     if (f.adding) {
         if (!clash.isEmpty()) {
             res.outcome = SaveOutcome::Duplicate;
@@ -280,7 +275,7 @@ TerminalForm formForItem(const TerminalItem& item) {
 QString modifyBlockedText(const TerminalList& list) {
     if (list.checkedCount() == 1)
         return {};
-    return message("Msg52", "请只选择一个考勤机！");
+    return store::messageText("Msg52", "请只选择一个考勤机！");
 }
 
 int CountTickedTerminals(const TerminalList& list) {

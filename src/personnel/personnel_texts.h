@@ -5,10 +5,6 @@
 
 namespace mirelo::personnel {
 
-// A text of section Message with its built-in default.
-inline QString messageText(const char* key, const char* def) {
-    return store::ReadLangText(QStringLiteral("Message"), QString::fromLatin1(key),
-                               QString::fromUtf8(def));
-}
+using store::messageText;
 
 } // namespace mirelo::personnel

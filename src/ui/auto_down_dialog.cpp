@@ -98,8 +98,7 @@ void TFrmAutoDown::FormShow() {
 }
 
 void TFrmAutoDown::inform(const char* key, const char* def) {
-    m_prompter.information(store::ReadLangText(QStringLiteral("Message"), QString::fromLatin1(key),
-                                               QString::fromUtf8(def)));
+    m_prompter.information(store::messageText(key, def));
 }
 
 void TFrmAutoDown::CB1Click() {
