@@ -42,13 +42,23 @@ fi
 
 PORT=$(pg_lsclusters -h | awk -v v="$VERSION" '$1 == v && $2 == "main" { print $3 }')
 STATUS=$(pg_lsclusters -h | awk -v v="$VERSION" '$1 == v && $2 == "main" { print $4 }')
-if [ "$STATUS" != online ]; then
+start_cluster() {
+  # The server must inherit no descriptor but 0 to 2: our caller reads fd 3 through a pipe until
+  # every holder has closed it, and whoever runs the tests may wait on its own pipes the same way.
+  local fd
+  for fd in /proc/self/fd/*; do
+    fd=${fd##*/}
+    [ "$fd" -gt 2 ] && eval "exec $fd>&-" 2>/dev/null
+  done
   if [ "$(id -u)" -eq 0 ]; then
     pg_ctlcluster "$VERSION" main start || fail "cannot start cluster $VERSION/main"
   else
     pg_ctlcluster "$VERSION" main start 2>/dev/null || sudo -n pg_ctlcluster "$VERSION" main start ||
       fail "cannot start cluster $VERSION/main"
   fi
+}
+if [ "$STATUS" != online ]; then
+  (start_cluster) || exit 1
 fi
 
 for _ in $(seq 1 30); do
