@@ -1,6 +1,11 @@
 #include "commands/record_codec.h"
+#include "commands/record_commands.h"
+#include "store/app_dir.h"
+#include "store/language.h"
+#include "support/test_support.h"
 #include "unit/commands/fake_transport.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <time.h>
 
@@ -134,6 +139,38 @@ TEST(RecordWire, VerificationFlagNames) {
                  {255, ""}};
     for (const auto& c : cases)
         EXPECT_EQ(attFlagName(c.flag), QString::fromUtf8(c.name)) << c.flag;
+}
+
+// The download's lines as the shipped language files give them: the Chinese file says exactly
+// the built-in texts, and an English operator does not get them in Chinese.
+TEST(RecordLines, ShippedLanguageFilesCarryEveryLine) {
+    const QString langDir =
+        QString::fromStdString((std::filesystem::path(__FILE__).parent_path() / "../../../lang")
+                                   .lexically_normal()
+                                   .string());
+    mirelo::store::setAppDir(mirelo::testing::makeTempDir());
+    mirelo::store::setShippedLanguageDir(langDir);
+    const auto lines = [] {
+        return QStringList{countFailedText(), noNewRecordsText(), noRecordsText(),
+                           readFailedText(),  readDoneText(3, 2), clearDoneText(),
+                           clearFailedText()};
+    };
+    mirelo::store::resetLanguageState();
+    const QStringList builtIn = lines();
+    ASSERT_TRUE(mirelo::store::switchLanguage(QStringLiteral("Chinese")).ok);
+    EXPECT_EQ(lines(), builtIn);
+    EXPECT_EQ(readDoneText(60, 58),
+              QString::fromUtf8("读取考勤记录完成，记录总数：60 ，读取成功：58 "));
+    ASSERT_TRUE(mirelo::store::switchLanguage(QStringLiteral("English")).ok);
+    const QStringList english = lines();
+    for (qsizetype i = 0; i < english.size(); ++i) {
+        EXPECT_FALSE(english[i].isEmpty()) << i;
+        EXPECT_NE(english[i], builtIn[i]) << english[i].toStdString();
+    }
+    EXPECT_EQ(readDoneText(3, 2), "Attendance records read, to read: 3 , read: 2 ");
+    mirelo::store::resetLanguageState();
+    mirelo::store::setShippedLanguageDir({});
+    mirelo::store::setAppDir({});
 }
 
 } // namespace
