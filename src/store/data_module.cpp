@@ -110,21 +110,34 @@ QVector<StatusRow> loadStatusRows(const QSqlDatabase& db, QString* error) {
     return out;
 }
 
+namespace {
+
+// What the employee grid shows: every column but the photo, which is read only when one
+// employee's photo is shown, so a register full of photos does not travel with every reload.
+QString selectUsers() {
+    return QStringLiteral("SELECT Userid, Name, Deptid, Cardnum, Pwd, Sex, Duty, Brithday, "
+                          "EmployDate, Telephone, Address, MgFlag, Groupid, UserFlag "
+                          "FROM Userinfo");
+}
+
+} // namespace
+
 UserQuery userQueryAll() {
-    return {QStringLiteral("SELECT * FROM Userinfo ORDER BY Userid"), {}};
+    return {selectUsers() + QStringLiteral(" ORDER BY Userid"), {}};
 }
 
 UserQuery userQueryForDepartments(const QVector<int>& deptIds) {
     if (deptIds.isEmpty())
-        return {QStringLiteral("SELECT * FROM Userinfo WHERE 1=0"), {}};
+        return {selectUsers() + QStringLiteral(" WHERE 1=0"), {}};
     UserQuery q;
     QStringList marks;
     for (int id : deptIds) {
         marks << QStringLiteral("?");
         q.params << id;
     }
-    q.sql = QStringLiteral("SELECT * FROM Userinfo WHERE Deptid IN (%1) ORDER BY Userid")
-                .arg(marks.join(QLatin1Char(',')));
+    q.sql =
+        selectUsers() +
+        QStringLiteral(" WHERE Deptid IN (%1) ORDER BY Userid").arg(marks.join(QLatin1Char(',')));
     return q;
 }
 
@@ -143,7 +156,7 @@ UserQuery userQuerySearch(const QString& userid, const QString& name, const QStr
         where << QStringLiteral("Userid IN (SELECT Userid FROM UserPower WHERE ClientNumber = ?)");
         q.params << clientNumber;
     }
-    q.sql = QStringLiteral("SELECT * FROM Userinfo");
+    q.sql = selectUsers();
     if (!where.isEmpty())
         q.sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     q.sql += QStringLiteral(" ORDER BY Userid");
