@@ -148,6 +148,17 @@ QString defaultConnectionString(const QString& appDir) {
     return QStringLiteral("Driver=QSQLITE;Database=") + quoteValue(appDir + "Kadrix.db");
 }
 
+bool sameConnection(const QString& a, const QString& b) {
+    if (a == b)
+        return true;
+    const ConnectionSettings x = parseConnectionString(a);
+    const ConnectionSettings y = parseConnectionString(b);
+    if (!x.usable() || !y.usable())
+        return false;
+    return x.engine == y.engine && x.database == y.database && x.host == y.host &&
+           x.port == y.port && x.user == y.user && x.options == y.options;
+}
+
 QString engineName(DbEngine e) {
     switch (e) {
     case DbEngine::SQLite:
@@ -287,7 +298,9 @@ DbChange applyNewConnection(QString& current, const QString& chosen,
                             const std::function<void(const QString&)>& save,
                             const std::function<QString(const QString&)>& reopen) {
     DbChange c;
-    if (chosen == current)
+    // A dialog confirmed without a change may spell the same connection differently; that is
+    // no reason to write the settings file and end the program.
+    if (sameConnection(chosen, current))
         return c;
     if (save)
         save(chosen);
@@ -298,43 +311,65 @@ DbChange applyNewConnection(QString& current, const QString& chosen,
 }
 
 QString dateTimeText(const QDateTime& t) {
-    return t.isValid() ? t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
+    // Qt voids a local time in a skipped hour but keeps its date and time; both are used as
+    // they stand, so the value written is the one given.
+    const QDate d = t.date();
+    const QTime tm = t.time();
+    if (!d.isValid() || !tm.isValid())
+        return {};
+    return d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') +
+           tm.toString(QStringLiteral("HH:mm:ss"));
 }
 
 QVariant sqlDateTime(const QDateTime& t) {
-    if (!t.isValid())
+    const QString s = dateTimeText(t);
+    if (s.isEmpty())
         return QVariant(QMetaType::fromType<QString>());
-    return dateTimeText(t);
+    return s;
 }
 
 QVariant sqlDate(const QDate& d) {
     if (!d.isValid())
         return QVariant(QMetaType::fromType<QString>());
-    return dateTimeText(QDateTime(d, QTime(0, 0)));
+    return dateTimeText(wallClock(d, QTime(0, 0)));
 }
+
+namespace {
+
+// Date and time of a parsed or driver-made value, valid or not in the local zone.
+QDateTime wallClockOf(const QDateTime& t) {
+    if (!t.date().isValid() || !t.time().isValid())
+        return {};
+    return wallClock(t.date(), t.time());
+}
+
+} // namespace
 
 QDateTime readDateTime(const QVariant& v) {
     if (v.isNull() || !v.isValid())
         return {};
-    if (v.typeId() == QMetaType::QDateTime) {
-        const QDateTime t = v.toDateTime();
-        return t.isValid() ? QDateTime(t.date(), t.time()) : QDateTime();
+    // QPSQL makes a local date-time of a timestamp: one in an hour the zone skips is invalid
+    // to Qt, but still holds the stored date and time.
+    if (v.typeId() == QMetaType::QDateTime)
+        return wallClockOf(v.toDateTime());
+    if (v.typeId() == QMetaType::QDate) {
+        const QDate d = v.toDate();
+        return d.isValid() ? wallClock(d, QTime(0, 0)) : QDateTime();
     }
-    if (v.typeId() == QMetaType::QDate)
-        return QDateTime(v.toDate(), QTime(0, 0));
     QString s = v.toString().trimmed();
     if (s.isEmpty())
         return {};
     if (s.size() > 10 && s.at(10) == QLatin1Char(' '))
         s[10] = QLatin1Char('T');
     QDateTime t = QDateTime::fromString(s, Qt::ISODateWithMs);
-    if (!t.isValid())
+    if (!t.date().isValid())
         t = QDateTime::fromString(s, Qt::ISODate);
-    if (!t.isValid()) {
-        const QDate d = QDate::fromString(s, Qt::ISODate);
-        return d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
+    if (!t.date().isValid()) {
+        // A bare day is midnight; a day followed by a time that does not parse is no time.
+        const QDate d = s.size() == 10 ? QDate::fromString(s, Qt::ISODate) : QDate();
+        return d.isValid() ? wallClock(d, QTime(0, 0)) : QDateTime();
     }
-    return QDateTime(t.date(), t.time());
+    return wallClockOf(t);
 }
 
 bool execSql(QSqlQuery& q, const QString& sql, const QVariantList& params) {

@@ -37,6 +37,9 @@ ConnectionSettings parseConnectionString(const QString& conn);
 QString buildConnectionString(const ConnectionSettings& s);
 // Driver=QSQLITE;Database=<appDir>Kadrix.db
 QString defaultConnectionString(const QString& appDir);
+// Whether two strings open the same database the same way, however their keys are spelt,
+// ordered or quoted. Strings that cannot be used are the same only when equal as text.
+bool sameConnection(const QString& a, const QString& b);
 QString engineName(DbEngine e); // "SQLite", "PostgreSQL", "unknown"
 DbEngine engineOf(const QSqlDatabase& db);
 
@@ -71,7 +74,7 @@ QString testConnection(const QString& conn);
 
 // Choosing another database from the window's menu: what applyNewConnection did.
 enum class DbChangeOutcome {
-    Unchanged, // the same string (or a cancelled dialog): nothing written, nothing reopened
+    Unchanged, // the same connection (or a cancelled dialog): nothing written, nothing reopened
     Opened,    // saved, and the new database opened: show LinkDB and end the program at once
     OpenFailed // saved, but it does not open: show LinkDBError; the next start uses it anyway
 };
@@ -89,11 +92,21 @@ DbChange applyNewConnection(QString& current, const QString& chosen,
 // Stored times are "yyyy-MM-dd HH:mm:ss": text on SQLite (so text order is time order),
 // timestamp on PostgreSQL (the same text binds to it without any time-zone shift). Bind
 // times only through these; a QDateTime bound directly is written differently by each driver.
-QString dateTimeText(const QDateTime& t);
-QVariant sqlDateTime(const QDateTime& t); // null when t is invalid
+// Punch times and dates are plain wall-clock values of the terminal: the text is made from the
+// date and the time as they stand, whatever the time spec, so a local time that the
+// workstation's zone skips (Qt calls it invalid, yet keeps its date and time) is written too.
+QString dateTimeText(const QDateTime& t); // empty when the date or the time is not valid
+QVariant sqlDateTime(const QDateTime& t); // null when dateTimeText is empty
 QVariant sqlDate(const QDate& d);         // the day at 00:00:00; null when d is invalid
-// Reads a stored time from either engine (text or timestamp) as local time; invalid for null.
+// Reads a stored time from either engine (text, timestamp or date) as the stored wall clock,
+// returned in Qt::UTC so that no zone rule can move it or void it: an hour the local zone
+// skips or repeats comes back as stored. Use date(), time() or dateTimeText() of the result,
+// and compare it only with other wall-clock values in Qt::UTC. Invalid for null or no time.
 QDateTime readDateTime(const QVariant& v);
+// A wall-clock date and time in the form readDateTime returns.
+inline QDateTime wallClock(const QDate& d, const QTime& t) {
+    return QDateTime(d, t, Qt::UTC);
+}
 
 // Runs one statement: prepares `sql`, binds `params` by position (the first :name is 0) and
 // executes it. False on any error; q.lastError() says which.

@@ -123,11 +123,11 @@ TEST_P(DbDataModuleTest, RecordQueryCoversTheDaysAndStatusEditsAreWritten) {
         << m_dm->lastError().toStdString();
     QSqlQueryModel* rec = m_dm->QryRecord();
     ASSERT_EQ(rec->rowCount(), 3);
-    EXPECT_EQ(readDateTime(rec->record(0).value("CheckTime")), QDateTime(d, QTime(0, 0)));
+    EXPECT_EQ(readDateTime(rec->record(0).value("CheckTime")), wallClock(d, QTime(0, 0)));
     EXPECT_EQ(rec->record(1).value("Userid").toString(), "3");
     EXPECT_EQ(rec->record(1).value("ClientName").toString(), "Gate");
     EXPECT_EQ(readDateTime(rec->record(2).value("CheckTime")),
-              QDateTime(d.addDays(2), QTime(0, 0)));
+              wallClock(d.addDays(2), QTime(0, 0)));
     m_dm->closeQryRecord();
     EXPECT_EQ(m_dm->QryRecord()->rowCount(), 0);
 

@@ -151,7 +151,7 @@ TEST_P(DbSchemaTest, ViewsKeepOnlyRowsWhoseEveryPartnerIsOnFile) {
     EXPECT_EQ(rec[0].value("StatusText").toString(), "0");
     EXPECT_EQ(rec[0].value("WorkType").toInt(), 7);
     EXPECT_EQ(rec[0].value("AttFlag").toInt(), 9);
-    EXPECT_EQ(readDateTime(rec[0].value("CheckTime")), t);
+    EXPECT_EQ(dateTimeText(readDateTime(rec[0].value("CheckTime"))), dateTimeText(t));
 
     exec("INSERT INTO UserPower (Userid, ClientNumber, PowerFlag) VALUES ('1', '1', 0)");
     exec("INSERT INTO UserPower (Userid, ClientNumber, PowerFlag) VALUES ('8', '1', 0)");
@@ -167,14 +167,14 @@ TEST_P(DbSchemaTest, ViewsKeepOnlyRowsWhoseEveryPartnerIsOnFile) {
 TEST_P(DbSchemaTest, StoredTimesCompareAsTimesIncludingMidnight) {
     upgradeSchema(db());
     const QDate d(2024, 2, 29);
-    const QVector<QDateTime> times = {QDateTime(d.addDays(-1), QTime(23, 59, 59)),
-                                      QDateTime(d, QTime(0, 0)),
-                                      QDateTime(d, QTime(0, 0, 1)),
-                                      QDateTime(d, QTime(9, 5, 7)),
-                                      QDateTime(d, QTime(23, 59, 59)),
-                                      QDateTime(d.addDays(1), QTime(0, 0)),
-                                      QDateTime(d.addDays(1), QTime(0, 0, 1)),
-                                      QDateTime(QDate(2023, 12, 31), QTime(12, 0))};
+    const QVector<QDateTime> times = {wallClock(d.addDays(-1), QTime(23, 59, 59)),
+                                      wallClock(d, QTime(0, 0)),
+                                      wallClock(d, QTime(0, 0, 1)),
+                                      wallClock(d, QTime(9, 5, 7)),
+                                      wallClock(d, QTime(23, 59, 59)),
+                                      wallClock(d.addDays(1), QTime(0, 0)),
+                                      wallClock(d.addDays(1), QTime(0, 0, 1)),
+                                      wallClock(QDate(2023, 12, 31), QTime(12, 0))};
     for (const QDateTime& t : times)
         exec("INSERT INTO Checkinout (Userid, CheckTime, CheckType, Sensorid) "
              "VALUES ('1', ?, 'I', '1')",
