@@ -115,8 +115,38 @@ TEST(DbConnectionChange, SavesReopensOrDoesNothing) {
     EXPECT_TRUE(dm.isOpen());
     EXPECT_EQ(dm.connectionString(), b);
 
+    // The same database spelt another way is no change: nothing written, nothing reopened.
+    const QString bSpelt =
+        "database={" + b.mid(QString("Driver=QSQLITE;Database=").size()) + "}; driver=qsqlite";
+    c = applyNewConnection(current, bSpelt, save, reopen);
+    EXPECT_EQ(c.outcome, DbChangeOutcome::Unchanged);
+    EXPECT_EQ(saved, (QStringList{jet, b}));
+    EXPECT_EQ(current, b);
+
     EXPECT_TRUE(testConnection(a).isEmpty());
     EXPECT_FALSE(testConnection(jet).isEmpty());
+}
+
+TEST(DbConnectionChange, SameConnectionLooksAtMeaningNotSpelling) {
+    const QString pg = "Driver=QPSQL;Host=db;Port=5433;Database=att;User=clerk";
+    struct Case {
+        QString other;
+        bool same;
+    };
+    const Case cases[] = {
+        {pg, true},
+        {"user=clerk;database=att;port=5433;host=db;driver=QPSQL", true},
+        {"Driver=QPSQL;Host={db};Port=5433;Database=att;User=clerk;", true},
+        {"Driver=QPSQL;Host=db;Database=att;User=clerk", false}, // the driver's default port
+        {"Driver=QPSQL;Host=db;Port=5433;Database=att;User=boss", false},
+        {"Driver=QPSQL;Host=db;Port=5433;Database=Att;User=clerk", false},
+        {"Driver=QPSQL;Host=db;Port=5433;Database=att;User=clerk;Options=sslmode=require", false},
+        {"Driver=QSQLITE;Database=att", false},
+        {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=att", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sameConnection(pg, c.other), c.same) << c.other.toStdString();
+    EXPECT_TRUE(sameConnection("Provider=x", "Provider=x")); // unusable, but the same text
 }
 
 class DbConnectionTest : public DbTest {};
