@@ -81,8 +81,12 @@ bool MemTable::append(const QVariantMap& values, QString* error) {
             row[f] = n;
         } else {
             QString s = v.toString();
-            if (def.size > 0 && s.size() > def.size)
+            if (def.size > 0 && s.size() > def.size) {
                 s.truncate(def.size);
+                // Never keep half of a character that takes two UTF-16 units.
+                if (s.back().isHighSurrogate())
+                    s.chop(1);
+            }
             row[f] = s;
         }
     }

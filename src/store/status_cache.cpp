@@ -66,15 +66,17 @@ bool EnsureStatusRows(const QSqlDatabase& db, StatusCache& cache, QString* error
         bool found = q.next();
         if (!found) {
             QSqlQuery ins(db);
-            if (!execSql(ins,
-                         QStringLiteral("INSERT INTO Status (Statusid, StatusChar, StatusText) "
-                                        "VALUES (?, ?, ?)"),
-                         {n, def.statusChar, def.statusText})) {
-                // Another workstation may have inserted it meanwhile: read it again.
-                fail(ins);
-            }
+            const bool inserted =
+                execSql(ins,
+                        QStringLiteral("INSERT INTO Status (Statusid, StatusChar, StatusText) "
+                                       "VALUES (?, ?, ?)"),
+                        {n, def.statusChar, def.statusText});
+            // Another workstation may have inserted it meanwhile: read it again, and report
+            // the failed insert only when the row is still not there.
             q.finish();
             found = execSql(q, select, {n}) && q.next();
+            if (!inserted && !found)
+                fail(ins);
         }
         if (found)
             e = {QString::number(n), q.value(1).toString(), q.value(2).toString()};

@@ -31,6 +31,11 @@ TEST(DbMemTable, IndexesFindEveryRowWithAKeyAndRowsNumberThemselves) {
     EXPECT_TRUE(t.lookup("PrimaryKey", 8).isEmpty());
     EXPECT_EQ(t.locate("NoSuchIndex", 7), -1);
     EXPECT_EQ(t.value(1, "Uname").toString(), "A name longer t"); // text 15
+    // A cut never leaves half of a character outside the basic plane.
+    const QString wide = QString(14, QChar('x')) + QString::fromUcs4(U"\U00020000");
+    ASSERT_TRUE(t.append({{"Ucode", 10}, {"Uname", wide}}));
+    EXPECT_EQ(t.value(3, "Uname").toString(), QString(14, QChar('x')));
+    ASSERT_TRUE(t.removeRowAt(3));
     EXPECT_TRUE(t.value(1, "UAuth").isNull());
 
     // A row that cannot be posted adds nothing and uses no row number.
