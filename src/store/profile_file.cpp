@@ -8,8 +8,8 @@
 #include <QStringDecoder>
 #include <QVector>
 
-#include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace mirelo::store {
 
@@ -250,16 +250,17 @@ int ProfileFile::parseInt(const QString& text, int def) {
     }
     const qsizetype digits = i;
     qint64 v = 0;
-    while (i < t.size() && t[i] >= u'0' && t[i] <= u'9') {
-        if (v <= qint64(INT_MAX) + 1)
-            v = v * 10 + (t[i].unicode() - u'0');
-        ++i;
+    for (; i < t.size() && t[i] >= u'0' && t[i] <= u'9'; ++i) {
+        v = v * 10 + (t[i].unicode() - u'0');
+        if (v > qint64(INT_MAX) + 1)
+            return def;
     }
-    if (i == digits)
+    // The whole value must be the number: "12px", "0x10" or a bare sign are not integers.
+    if (i == digits || i != t.size())
         return def;
     if (negative)
         v = -v;
-    return int(std::clamp<qint64>(v, INT_MIN, INT_MAX));
+    return v > INT_MAX ? def : int(v);
 }
 
 int ProfileFile::readInt(const QString& section, const QString& key, int def) const {

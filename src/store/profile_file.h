@@ -7,7 +7,7 @@ namespace mirelo::store {
 // An INI file read and written key by key with the Windows profile rules: a missing file,
 // section or key gives the default; section and key names compare without regard to case;
 // values are trimmed (and lose one pair of enclosing quotes) and are cut at 511 characters; an
-// integer that does not start with a decimal number gives the default; writing changes only the
+// integer value that is not a whole decimal number gives the default; writing changes only the
 // one key and keeps every other line of the file byte for byte.
 //
 // Encoding: a file that starts with a UTF-16LE byte-order mark is read and written as UTF-16LE
@@ -41,9 +41,9 @@ public:
     // The longest value a read returns, in UTF-16 characters.
     static constexpr int kMaxValue = 511;
 
-    // Parses the way profile integers are read: optional blanks and sign, then decimal digits;
-    // anything after the digits is ignored; no digits at all gives `def`. Out-of-range numbers
-    // saturate at the int limits.
+    // Parses the way the settings' integers are read: optional blanks and sign, then decimal
+    // digits and nothing else. Anything else (no digits, trailing text, hexadecimal, a number
+    // outside the int range) gives `def`.
     static int parseInt(const QString& text, int def);
 
 private:

@@ -80,15 +80,20 @@ TEST_F(ProfileFileTest, IntegersAndBooleans) {
         const char* text;
         int expected;
     };
+    // Only a whole decimal number counts; anything else is the default.
     const Case cases[] = {{"12", 12},
                           {" -3", -3},
                           {"+4", 4},
-                          {"12abc", 12},
+                          {"12abc", 99},
+                          {"1 2", 99},
                           {"abc", 99},
                           {"-", 99},
-                          {"0x10", 0},
-                          {"99999999999", INT_MAX},
-                          {"-99999999999", INT_MIN}};
+                          {"0x10", 99},
+                          {"2147483647", INT_MAX},
+                          {"-2147483648", INT_MIN},
+                          {"2147483648", 99},
+                          {"99999999999", 99},
+                          {"-99999999999", 99}};
     QByteArray file = "[S]\r\n";
     for (int i = 0; i < int(std::size(cases)); ++i)
         file += "K" + QByteArray::number(i) + "=" + cases[i].text + "\r\n";
