@@ -4,7 +4,9 @@
 #include "store/lang_text.h"
 #include "store/profile_file.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMutex>
 
 #include <algorithm>
@@ -15,6 +17,8 @@ namespace {
 
 QMutex g_mutex;
 LanguageState g_state;
+bool g_shippedDirSet = false;
+QString g_shippedDir;
 
 const QString kOptions = QStringLiteral("LanguageOptions");
 const QString kEscape = QStringLiteral("\\r\\n");
@@ -61,21 +65,49 @@ void resetLanguageState() {
     g_state = LanguageState();
 }
 
+QString shippedLanguageDir() {
+    QMutexLocker lock(&g_mutex);
+    if (g_shippedDirSet)
+        return g_shippedDir;
+    lock.unlock();
+    if (!QCoreApplication::instance())
+        return {};
+    return QDir::fromNativeSeparators(QCoreApplication::applicationDirPath()) + u'/';
+}
+
+void setShippedLanguageDir(const QString& dir) {
+    QMutexLocker lock(&g_mutex);
+    g_shippedDirSet = true;
+    g_shippedDir = dir.isEmpty() || dir.endsWith(u'/') ? dir : dir + u'/';
+}
+
 QString languageFilePath(const QString& name) {
-    return appDir() + name + QStringLiteral(".ind");
+    const QString fileName = name + QStringLiteral(".ind");
+    const QString own = appDir() + fileName;
+    const QString shipped = shippedLanguageDir();
+    if (shipped.isEmpty() || QFileInfo::exists(own) || !QFileInfo::exists(shipped + fileName))
+        return own;
+    return shipped + fileName;
 }
 
 QStringList ListLanguages() {
-    const QDir dir(appDir());
     QStringList names;
-    const QStringList files =
-        dir.entryList({QStringLiteral("*.ind")},
-                      QDir::Files | QDir::Hidden | QDir::System | QDir::Readable, QDir::NoSort);
-    for (const QString& f : files) {
-        const QString name = f.left(f.size() - 4);
-        if (!name.isEmpty())
-            names << name;
-    }
+    auto addFrom = [&names](const QString& folder) {
+        if (folder.isEmpty())
+            return;
+        const QStringList files = QDir(folder).entryList(
+            {QStringLiteral("*.ind")}, QDir::Files | QDir::Hidden | QDir::System | QDir::Readable,
+            QDir::NoSort);
+        for (const QString& f : files) {
+            const QString name = f.left(f.size() - 4);
+            if (!name.isEmpty() && !names.contains(name, Qt::CaseInsensitive))
+                names << name;
+        }
+    };
+    addFrom(appDir());
+    const QString shipped = shippedLanguageDir();
+    if (QDir(shipped) != QDir(appDir()))
+        addFrom(shipped);
     // Directory order is arbitrary here; the order of a Windows directory search is by name.
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
         const int c = a.compare(b, Qt::CaseInsensitive);

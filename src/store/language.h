@@ -38,11 +38,18 @@ TFontSet fontSet();
 QString InfoCaption();
 QString ConfirmCaption();
 
-// AppDir + name + ".ind"
+// AppDir + name + ".ind"; when AppDir has no such file but the shipped folder has, that one.
 QString languageFilePath(const QString& name);
 
-// The language names: every "*.ind" file in AppDir without its extension, sorted by name
-// (case-insensitive, as a Windows directory search returns them).
+// Where the program's own language files were installed: the executable's folder (or the
+// folder set for tests). An installed program keeps its data in a per-user AppDir, which starts
+// without any language file; the shipped ones still count then. Empty: none.
+QString shippedLanguageDir();
+void setShippedLanguageDir(const QString& dir);
+
+// The language names: every "*.ind" file in AppDir and in the shipped folder, without its
+// extension, each name once (AppDir's spelling first), sorted by name (case-insensitive, as a
+// Windows directory search returns them).
 QStringList ListLanguages();
 
 // The entry to select at start: the first exactly equal to `stored`, else 0; -1 for an empty

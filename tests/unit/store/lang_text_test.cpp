@@ -30,6 +30,7 @@ protected:
 
     void SetUp() override {
         setAppDir(dir);
+        setShippedLanguageDir({}); // only AppDir's files, unless a test says otherwise
         resetLanguageState();
     }
     void TearDown() override {
@@ -176,6 +177,29 @@ TEST_F(LangTest, ListAndStartupSelection) {
     EXPECT_EQ(startupLanguageIndex(list, "Chinese"), 1);
     EXPECT_EQ(startupLanguageIndex(list, "English"), 0); // exact comparison
     EXPECT_EQ(startupLanguageIndex(list, "chinese"), 0);
+}
+
+// An installed program's AppDir is a per-user folder that starts empty; the language files
+// installed beside the executable are offered too, and a file of the same name in AppDir wins.
+TEST_F(LangTest, ShippedFilesCountWhenAppDirLacksThem) {
+    const QString shipped = mirelo::testing::makeTempDir();
+    setShippedLanguageDir(shipped);
+    for (const char* name : {"English", "Chinese"}) {
+        QFile f(shipped + name + ".ind");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(utf16le(QStringLiteral("[Message]\r\nMsgCaption1=shipped %1\r\n").arg(name)));
+    }
+    writeLang("chinese", u"[Message]\r\nMsgCaption1=own\r\n");
+    writeLang("Deutsch", u"[Message]\r\nMsgCaption1=Hinweis\r\n");
+
+    EXPECT_EQ(ListLanguages(), QStringList({"chinese", "Deutsch", "English"}));
+    ASSERT_TRUE(switchLanguage("English").ok);
+    EXPECT_EQ(readMessageCaptions().infoCaption, "shipped English");
+    ASSERT_TRUE(switchLanguage("chinese").ok);
+    EXPECT_EQ(readMessageCaptions().infoCaption, "own");
+    ASSERT_TRUE(switchLanguage("Deutsch").ok);
+    EXPECT_EQ(readMessageCaptions().infoCaption, "Hinweis");
+    setShippedLanguageDir({});
 }
 
 TEST_F(LangTest, QtTranslationLocale) {
