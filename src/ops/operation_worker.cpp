@@ -28,8 +28,13 @@ public:
     void progressAdvance(int by = 1) override { emit m_w->progressAdvance(by); }
     bool running() const override { return m_w->m_running.load(); }
     void setRunning(bool on) override { m_w->m_running.store(on); }
-    void markTerminal(int row, bool answered) override { emit m_w->terminalMarked(row, answered); }
-    void cacheModel(int row, const QString& model) override { emit m_w->modelCached(row, model); }
+    // The terminal being processed is the one at `row`: its number goes along.
+    void markTerminal(int row, bool answered) override {
+        emit m_w->terminalMarked(row, currentTerminalNumber(), answered);
+    }
+    void cacheModel(int row, const QString& model) override {
+        emit m_w->modelCached(row, currentTerminalNumber(), model);
+    }
     bool monitoring() const override { return m_w->m_monitoring.load(); }
     void liveRecord(const LiveRecord& r) override { emit m_w->liveRecordStored(r); }
 

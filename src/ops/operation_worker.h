@@ -69,8 +69,10 @@ signals:
     void progressMaximum(int max);
     void progressPosition(int pos);
     void progressAdvance(int by);
-    void terminalMarked(int row, bool answered);
-    void modelCached(int row, const QString& model);
+    // `number` is the terminal's number (sub-item 0) at `row` of the job's snapshot, so the
+    // window can find the terminal should its list have changed meanwhile.
+    void terminalMarked(int row, const QString& number, bool answered);
+    void modelCached(int row, const QString& number, const QString& model);
     // A punch stored while monitoring runs: the live grid, the counters and the notice.
     void liveRecordStored(const mirelo::ops::LiveRecord& record);
 

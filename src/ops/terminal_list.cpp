@@ -145,6 +145,23 @@ void TerminalList::setModelCache(int row, const QString& model) {
     rowChanged(row);
 }
 
+int TerminalList::rowOfTerminal(int hint, const QString& number) const {
+    if (hint >= 0 && hint < m_items.size() && m_items[hint].subItems.value(SubNumber) == number)
+        return hint;
+    for (int r = 0; r < m_items.size(); ++r)
+        if (m_items[r].subItems.value(SubNumber) == number)
+            return r;
+    return -1;
+}
+
+void TerminalList::setAnswered(int row, const QString& number, bool answered) {
+    setAnswered(rowOfTerminal(row, number), answered);
+}
+
+void TerminalList::setModelCache(int row, const QString& number, const QString& model) {
+    setModelCache(rowOfTerminal(row, number), model);
+}
+
 int TerminalList::checkedCount() const {
     int n = 0;
     for (const auto& it : m_items)

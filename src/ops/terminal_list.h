@@ -64,6 +64,14 @@ public:
     void invertChecks();
     void setAnswered(int row, bool answered);
     void setModelCache(int row, const QString& model);
+    // The same for an operation's report: `row` is where the terminal numbered `number` stood
+    // when the operation took its snapshot. The list may have been refilled or shortened since
+    // (a group click or a delete while a single-terminal command ran), so the terminal is
+    // looked up by its number; a terminal no longer listed gets nothing.
+    void setAnswered(int row, const QString& number, bool answered);
+    void setModelCache(int row, const QString& number, const QString& model);
+    // The row now showing terminal `number`, trying `hint` first; -1 when none does.
+    int rowOfTerminal(int hint, const QString& number) const;
     int checkedCount() const;
     QVector<int> checkedRows() const;
 

@@ -51,8 +51,10 @@ void BatchController::connectWorkerReports() {
         connect(&w, &ops::OperationWorker::progressAdvance, bar,
                 [bar, set](int by) { set(qMax(0, bar->value()) + by); });
     }
-    connect(&w, &ops::OperationWorker::terminalMarked, &list, &ops::TerminalList::setAnswered);
-    connect(&w, &ops::OperationWorker::modelCached, &list, &ops::TerminalList::setModelCache);
+    connect(&w, &ops::OperationWorker::terminalMarked, &list,
+            qOverload<int, const QString&, bool>(&ops::TerminalList::setAnswered));
+    connect(&w, &ops::OperationWorker::modelCached, &list,
+            qOverload<int, const QString&, const QString&>(&ops::TerminalList::setModelCache));
 }
 
 void BatchController::connectButtons() {

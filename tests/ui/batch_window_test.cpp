@@ -25,8 +25,10 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QThread>
 #include <QToolButton>
 #include <QTreeView>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -225,6 +227,24 @@ TEST_F(BatchWindowTest, ContextMenuOpensTheDoorAndAsksBeforeClearingAdministrato
     EXPECT_EQ(list().item(2).image, 0);
     EXPECT_EQ(list().item(1).image, 1);
     EXPECT_EQ(m_b.state().doorOpenings, 1);
+
+    // Nothing is disabled, so the list may change while the command waits its turn (here
+    // terminal 1 is deleted): its mark still reaches terminal 3, not whatever sits in its row.
+    std::atomic<bool> go{false};
+    m_window->worker().post([&go](ops::OperationContext&) {
+        while (!go.load())
+            QThread::msleep(5);
+    });
+    view->setCurrentIndex(view->model()->index(2, 0));
+    child<QAction>("S_OpenDoor")->trigger();
+    list().removeItem(0);
+    list().setAnswered(1, false);
+    go.store(true);
+    ASSERT_TRUE(waitFor([&] { return m_finished == 3; }));
+    ASSERT_EQ(list().item(1).caption, "3[Store]");
+    EXPECT_EQ(list().item(1).image, 0);
+    EXPECT_EQ(list().item(0).image, 1);
+    EXPECT_EQ(m_b.state().doorOpenings, 2);
 }
 
 } // namespace

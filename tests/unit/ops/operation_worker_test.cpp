@@ -31,11 +31,13 @@ struct WindowLog : QObject {
         connect(&w, &W::progressMaximum, this, [this](int n) { add("max", n); });
         connect(&w, &W::progressPosition, this, [this](int n) { add("pos", n); });
         connect(&w, &W::progressAdvance, this, [this](int n) { add("advance", n); });
-        connect(&w, &W::terminalMarked, this,
-                [this](int row, bool ok) { events << QString("mark %1 %2").arg(row).arg(ok); });
-        connect(&w, &W::modelCached, this, [this](int row, const QString& m) {
-            events << QString("model %1 %2").arg(row).arg(m);
+        connect(&w, &W::terminalMarked, this, [this](int row, const QString& number, bool ok) {
+            events << QString("mark %1 %2 %3").arg(row).arg(number).arg(ok);
         });
+        connect(&w, &W::modelCached, this,
+                [this](int row, const QString& number, const QString& m) {
+                    events << QString("model %1 %2 %3").arg(row).arg(number, m);
+                });
         connect(&w, &W::jobFailed, this, [this](int id, const QString& what) {
             events << QString("failed %1 %2").arg(id).arg(what);
         });
@@ -82,6 +84,7 @@ TEST_F(Worker, ForwardsReportsInOrderFromItsOwnThread) {
         ctx.progressPosition(0);
         ctx.infoLine("1[A]hello");
         ctx.progressAdvance(1);
+        ctx.setCurrentTerminalNumber("7");
         ctx.markTerminal(0, true);
         ctx.cacheModel(0, "RK-B");
     });
@@ -90,7 +93,7 @@ TEST_F(Worker, ForwardsReportsInOrderFromItsOwnThread) {
     const QString s = QString::number(id);
     EXPECT_EQ(log.events, (QStringList{"started " + s, "status working", "max 2", "pos 0",
                                        "info [2009-03-01 09:15:02]1[A]hello", "advance 1",
-                                       "mark 0 1", "model 0 RK-B", "finished " + s}));
+                                       "mark 0 7 1", "model 0 7 RK-B", "finished " + s}));
     EXPECT_FALSE(worker.busy());
 }
 
@@ -109,7 +112,7 @@ TEST_F(Worker, JobsRunOneAfterAnotherOnTheWorkersLinkAndTrace) {
         });
     }
     ASSERT_TRUE(waitFinished(2));
-    EXPECT_EQ(log.events.filter("model"), (QStringList{"model 0 RK-BN", "model 0 RK-BN"}));
+    EXPECT_EQ(log.events.filter("model"), (QStringList{"model 0 1 RK-BN", "model 0 1 RK-BN"}));
     EXPECT_EQ(log.events.filter("started").size(), 2);
     // started/finished never interleave: each job ends before the next begins.
     const QStringList order = log.events.filter(QRegularExpression("^(started|finished)"));

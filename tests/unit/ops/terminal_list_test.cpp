@@ -56,6 +56,33 @@ TEST(TerminalList, TicksAndMarks) {
     EXPECT_GE(changed, 8);
 }
 
+// A report of an operation names the row of its snapshot and the terminal's number; the list
+// may have been refilled or shortened since.
+TEST(TerminalList, ReportsFindTheirTerminalAfterTheListChanged) {
+    TerminalList list;
+    list.setItems(threeTerminals());
+    // Terminal 1 was at row 0 when its command started; a delete moved it nowhere, a group
+    // refill put terminal 3 first.
+    list.setItems({threeTerminals()[2], threeTerminals()[0]});
+    list.setAnswered(0, "1", true);
+    list.setModelCache(0, "1", "RK-C");
+    EXPECT_EQ(list.item(0).subItems[SubAnswered], "0");
+    EXPECT_EQ(list.item(0).subItems[SubModel], "");
+    EXPECT_EQ(list.item(1).subItems[SubAnswered], "1");
+    EXPECT_EQ(list.item(1).image, 0);
+    EXPECT_EQ(list.item(1).subItems[SubModel], "RK-C");
+
+    // Unchanged rows are taken as they are; a terminal no longer listed gets nothing.
+    list.setAnswered(1, "1", false);
+    EXPECT_EQ(list.item(1).image, 1);
+    list.setAnswered(1, "2", true);
+    list.setModelCache(0, "2", "RK-A");
+    for (const TerminalItem& it : list.items()) {
+        EXPECT_EQ(it.image, 1);
+        EXPECT_NE(it.subItems[SubModel], "RK-A");
+    }
+}
+
 TEST(TerminalList, ShortItemsAreCompletedAndRowsCanBeEdited) {
     TerminalList list;
     TerminalItem bare;
