@@ -55,7 +55,8 @@ TFrmNew::TFrmNew(ops::TerminalRegistry& registry, ops::Prompter& prompter, QWidg
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(6);
     m_id = digitsEdit(box1, "E_ID", 10);
-    m_sid = digitsEdit(box1, "E_SID", 18);
+    // 19 digits: every 64-bit machine number (the CLI registers any) opens without being cut.
+    m_sid = digitsEdit(box1, "E_SID", 19);
     m_name = new QLineEdit(box1);
     m_name->setObjectName(QStringLiteral("E_Name"));
     m_name->setMaxLength(50);

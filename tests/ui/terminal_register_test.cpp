@@ -168,7 +168,7 @@ TEST_F(TerminalRegisterTest, AddRefusesDuplicatesThenAppendsATickedUnreachedItem
 
 TEST_F(TerminalRegisterTest, ChangeEditsTheTickedTerminalAndKeepsItsMarksAndLink) {
     seed({terminal("1", "30001", "Front"), terminal("2", "30002", "Serial", 2, "3"),
-          terminal("3", "30003", "Other")});
+          terminal("3", "9223372036854775807", "Other")});
     open();
     ASSERT_EQ(list().rowCount(), 3);
 
@@ -222,6 +222,17 @@ TEST_F(TerminalRegisterTest, ChangeEditsTheTickedTerminalAndKeepsItsMarksAndLink
     EXPECT_EQ(rows[0].value(2).toString(), "1");
     EXPECT_EQ(list().item(1).subItems[ops::SubLinkMode], "2");
     EXPECT_EQ(list().item(1).subItems[ops::SubAddress], "3");
+
+    // The largest machine number opens whole, so saving does not cut it.
+    list().setChecked(1, false);
+    list().setChecked(2, true);
+    m_panel->setDialogRunner([&](TFrmNew& dlg) {
+        EXPECT_EQ(field<QLineEdit>(dlg, "E_SID")->text(), "9223372036854775807");
+        field<QPushButton>(dlg, "S_OK")->click();
+        EXPECT_TRUE(dlg.saveClosed());
+    });
+    child<QToolButton>("S_ModifyC")->click();
+    EXPECT_EQ(count("select * from FingerClient where Clientid='9223372036854775807'"), 1);
 }
 
 TEST_F(TerminalRegisterTest, DeleteAsksThenRemovesTheTickedTerminalsAndTheirEnrolments) {
