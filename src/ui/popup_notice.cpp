@@ -269,9 +269,8 @@ void TfrmPopUp::step() {
 void TfrmPopUp::startDisplay() {
     m_stepTimer.stop();
     m_phase = Phase::Showing;
-    // While the mouse rests on the notice it stays; leaving starts the display time again.
-    if (!m_hovered)
-        m_displayTimer.start();
+    // A fixed time, pointer or not: a notice under a resting mouse would otherwise never go.
+    m_displayTimer.start();
 }
 
 void TfrmPopUp::displayOver() {
@@ -283,23 +282,6 @@ void TfrmPopUp::displayOver() {
     }
     m_phase = Phase::SlidingOut;
     m_stepTimer.start();
-}
-
-void TfrmPopUp::enterEvent(QEnterEvent* event) {
-    QWidget::enterEvent(event);
-    m_hovered = true;
-    if (m_phase == Phase::Showing) {
-        m_displayTimer.stop();
-    } else if (m_phase == Phase::SlidingOut) {
-        m_phase = Phase::SlidingIn; // grow back out and stay
-    }
-}
-
-void TfrmPopUp::leaveEvent(QEvent* event) {
-    QWidget::leaveEvent(event);
-    m_hovered = false;
-    if (m_phase == Phase::Showing)
-        m_displayTimer.start();
 }
 
 void TfrmPopUp::mousePressEvent(QMouseEvent* event) {

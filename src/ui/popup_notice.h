@@ -122,8 +122,6 @@ signals:
     void closed(); // once, just before the window goes away
 
 protected:
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -143,7 +141,6 @@ private:
     Phase m_phase = Phase::SlidingIn;
     int m_extent = 0;
     int m_fullExtent = 0;
-    bool m_hovered = false;
     QTimer m_stepTimer;
     QTimer m_displayTimer;
     QWidget* m_panel = nullptr;

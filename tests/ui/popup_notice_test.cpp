@@ -232,9 +232,9 @@ TEST_F(PopupNoticeTest, ClicksRaiseTheRightEventAndCloseTheNotice) {
     EXPECT_EQ(p.shownCount(), 0);
 }
 
-TEST_F(PopupNoticeTest, MouseOverKeepsTheNoticeAndHoverFontFollowsTheMouse) {
+TEST_F(PopupNoticeTest, HoverFontFollowsTheMouseAndTheDisplayTimeStaysFixed) {
     TPopUp p;
-    p.timing = {5, 100};
+    p.timing = {5, 300};
     p.Options &= ~ui::PopupOptions(ui::PopupOption::AllowScroll);
     ASSERT_TRUE(p.ShowPopUp());
     QPointer<TfrmPopUp> n = notices().first();
@@ -246,19 +246,14 @@ TEST_F(PopupNoticeTest, MouseOverKeepsTheNoticeAndHoverFontFollowsTheMouse) {
     QEnterEvent enterText(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
     QCoreApplication::sendEvent(n->textLabel(), &enterText);
     EXPECT_TRUE(n->textLabel()->font().underline());
-
-    // Several display times pass while the mouse is over it.
-    QDeadlineTimer hold(600);
-    while (!hold.hasExpired() && n)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_FALSE(n.isNull());
-    EXPECT_EQ(n->phase(), TfrmPopUp::Phase::Showing);
-
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(n->textLabel(), &leave);
     EXPECT_FALSE(n->textLabel()->font().underline());
-    QCoreApplication::sendEvent(n, &leave);
-    EXPECT_TRUE(waitFor([&] { return n.isNull(); }));
+
+    // The mouse resting on the notice does not keep it: it goes after its display time.
+    QCoreApplication::sendEvent(n, &enter);
+    QCoreApplication::sendEvent(n->textLabel(), &enterText);
+    EXPECT_TRUE(waitFor([&] { return n.isNull(); }, 5000));
 }
 
 TEST_F(PopupNoticeTest, PunchNoticeUsesThePlaceholderPictureAndFreesItself) {
