@@ -42,7 +42,4 @@ bool EnsureModel(ops::OperationContext& ctx, ops::TerminalItem& item, const QStr
 // The line a terminal gets when its model lacks an operation.
 QString noSuchFunctionText();
 
-// The question asked before clearing a terminal's administrators (Cancel is the default).
-QString clearAdministratorsQuestion();
-
 } // namespace mirelo::commands
