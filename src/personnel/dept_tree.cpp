@@ -1,6 +1,7 @@
 #include "personnel/dept_tree.h"
 
 #include "personnel/personnel_texts.h"
+#include "personnel/transaction.h"
 #include "store/database.h"
 
 #include <QHash>
@@ -277,7 +278,10 @@ DeptResult deleteDept(const QSqlDatabase& db, const DeptTree& tree, int node) {
         return r;
     }
     const int d = tree.node(node).deptId;
+    // The department goes together with the move of its employees, never without it: they
+    // would be left in a department that no longer exists.
     QSqlQuery q(db);
+    Transaction t(db);
     if (!store::execSql(q, QStringLiteral("DELETE FROM Dept WHERE Deptid = ?"), {d})) {
         r.message = q.lastError().text();
         return r;
@@ -288,6 +292,8 @@ DeptResult deleteDept(const QSqlDatabase& db, const DeptTree& tree, int node) {
         r.message = q.lastError().text();
         return r;
     }
+    if (!t.commit(&r.message))
+        return r;
     r.ok = true;
     r.deptId = d;
     return r;
@@ -295,17 +301,20 @@ DeptResult deleteDept(const QSqlDatabase& db, const DeptTree& tree, int node) {
 
 int moveEmployees(const QSqlDatabase& db, const QStringList& userids, int deptId, QString* error) {
     int moved = 0;
+    // One commit for the whole move: a commit per employee made moving a large register take
+    // minutes.
     QSqlQuery q(db);
+    Transaction t(db);
     for (const QString& u : userids) {
         if (!store::execSql(q, QStringLiteral("UPDATE Userinfo SET Deptid = ? WHERE Userid = ?"),
                             {deptId, u})) {
             if (error)
                 *error = q.lastError().text();
-            return moved;
+            return 0;
         }
         moved += q.numRowsAffected() > 0 ? 1 : 0;
     }
-    return moved;
+    return t.commit(error) ? moved : 0;
 }
 
 } // namespace mirelo::personnel

@@ -114,7 +114,8 @@ QString deleteDeptRefusal(DeptDeleteVerdict v);
 // is refused with its message and nothing changes.
 DeptResult deleteDept(const QSqlDatabase& db, const DeptTree& tree, int node);
 
-// S_Move: sets Deptid of each employee that is still on file; returns how many moved.
+// S_Move: sets Deptid of each employee that is still on file; returns how many moved. On a
+// database error nobody is moved (0, with the error).
 int moveEmployees(const QSqlDatabase& db, const QStringList& userids, int deptId,
                   QString* error = nullptr);
 

@@ -1,12 +1,14 @@
 #include "personnel/employee.h"
 
 #include "personnel/personnel_texts.h"
+#include "personnel/transaction.h"
 #include "store/app_dir.h"
 #include "store/database.h"
 #include "store/lang_text.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -314,6 +316,11 @@ SaveResult updateEmployee(const QSqlDatabase& db, const Employee& e) {
         r.message = q.lastError().text();
         return r;
     }
+    // Deleted meanwhile (from another workstation): saying "saved" would lose the edit silently.
+    if (q.numRowsAffected() == 0) {
+        r.message = messageText("Msg115", "输入的人员编号不存在，请检查！");
+        return r;
+    }
     r.ok = true;
     return r;
 }
@@ -377,17 +384,25 @@ FieldCheck checkEnrollNumber(const QSqlDatabase& db, const QString& userid) {
 
 // ---- deleting ----
 
-bool deleteCascade(const QSqlDatabase& db, const QString& userid, const QString& dir) {
+namespace {
+
+// The rows that refer to an employee; every statement runs even when one fails (a table a
+// database lacks). False when any failed.
+bool deleteRowsOf(Transaction& t, QSqlQuery& q, const QString& userid) {
     static const char* const tables[] = {"Checkinout",    "CheckLog",  "Usershift",
                                          "UserTempshift", "UserLeave", "UserPower"};
     bool all = true;
-    QSqlQuery q(db);
-    for (const char* t : tables) {
-        if (!store::execSql(q,
-                            QStringLiteral("DELETE FROM %1 WHERE Userid = ?").arg(QLatin1String(t)),
-                            {userid}))
+    for (const char* table : tables) {
+        if (!t.execIgnorable(
+                q, QStringLiteral("DELETE FROM %1 WHERE Userid = ?").arg(QLatin1String(table)),
+                {userid}))
             all = false;
     }
+    return all;
+}
+
+bool deleteTemplateFiles(const QString& dir, const QString& userid) {
+    bool all = true;
     for (int slot = 0; slot < 2; ++slot) {
         const QString p = templatePath(dir, userid, slot);
         if (QFile::exists(p) && !QFile::remove(p))
@@ -396,23 +411,70 @@ bool deleteCascade(const QSqlDatabase& db, const QString& userid, const QString&
     return all;
 }
 
+} // namespace
+
+bool deleteCascade(const QSqlDatabase& db, const QString& userid, const QString& dir) {
+    QSqlQuery q(db);
+    Transaction t(db);
+    const bool rows = deleteRowsOf(t, q, userid);
+    // The fingerprints go only once the rows are gone for good.
+    if (!t.commit())
+        return false;
+    return deleteTemplateFiles(dir, userid) && rows;
+}
+
 int deleteEmployees(const QSqlDatabase& db, const QStringList& userids, const QString& dir,
                     const std::function<void()>& step, QString* error) {
-    for (const QString& u : userids) {
-        deleteCascade(db, u, dir);
-        if (step)
-            step();
-    }
+    // Written in groups of about a quarter second, each one commit: a commit per statement made
+    // deleting a large register take the better part of an hour, while one transaction for all
+    // would keep the worker's downloads waiting on the database for as long. The template files
+    // of a group go once its rows are committed.
+    constexpr qint64 kGroupMs = 250;
     int deleted = 0;
-    QSqlQuery q(db);
+    QStringList group;
+    QSqlQuery q(db); // before the transaction, so a rollback comes before it is freed
+    std::optional<Transaction> t;
+    QElapsedTimer clock;
+    auto flush = [&] {
+        QString err;
+        if (t && !t->commit(&err)) {
+            if (error)
+                *error = err;
+            group.clear();
+            t.reset();
+            return false;
+        }
+        t.reset();
+        for (const QString& u : std::as_const(group))
+            deleteTemplateFiles(dir, u);
+        group.clear();
+        return true;
+    };
+    int pending = 0; // Userinfo rows deleted in the open group
     for (const QString& u : userids) {
-        if (!store::execSql(q, QStringLiteral("DELETE FROM Userinfo WHERE Userid = ?"), {u})) {
+        if (!t) {
+            t.emplace(db);
+            clock.start();
+            pending = 0;
+        }
+        deleteRowsOf(*t, q, u);
+        if (!t->execIgnorable(q, QStringLiteral("DELETE FROM Userinfo WHERE Userid = ?"), {u})) {
             if (error)
                 *error = q.lastError().text();
-            continue;
+        } else {
+            pending += q.numRowsAffected() > 0 ? 1 : 0;
         }
-        deleted += q.numRowsAffected() > 0 ? 1 : 0;
+        group << u;
+        if (step)
+            step();
+        if (clock.elapsed() >= kGroupMs) {
+            if (flush())
+                deleted += pending;
+            pending = 0;
+        }
     }
+    if (flush())
+        deleted += pending;
     return deleted;
 }
 

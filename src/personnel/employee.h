@@ -99,7 +99,8 @@ struct SaveResult {
 // insert is skipped.
 SaveResult addEmployee(const QSqlDatabase& db, const Employee& e,
                        const QStringList& terminalNumbers);
-// Edit mode: the row of e.userid; UserFlag is left as stored when e.userFlag is empty.
+// Edit mode: the row of e.userid; UserFlag is left as stored when e.userFlag is empty. An
+// employee no longer on file gives Msg115.
 SaveResult updateEmployee(const QSqlDatabase& db, const Employee& e);
 
 // ---- template files ----
@@ -150,9 +151,10 @@ FieldCheck checkEnrollNumber(const QSqlDatabase& db, const QString& userid);
 // with the same number; false when any step failed.
 bool deleteCascade(const QSqlDatabase& db, const QString& userid, const QString& templateDir);
 
-// S_DelU after the question: the cascade for each employee (its failures ignored), then the
-// Userinfo rows. `step` runs after each employee (the progress bar). Returns the number of
-// Userinfo rows deleted.
+// S_DelU after the question: the cascade for each employee (its failures ignored) and the
+// Userinfo row, written in groups of about a quarter second, each group's template files
+// deleted once its rows are committed. `step` runs after each employee (the progress bar).
+// Returns the number of Userinfo rows deleted.
 int deleteEmployees(const QSqlDatabase& db, const QStringList& userids, const QString& templateDir,
                     const std::function<void()>& step = {}, QString* error = nullptr);
 

@@ -3,6 +3,7 @@
 #include "personnel/rights.h"
 #include "store/database.h"
 
+#include <QSet>
 #include <QSqlRecord>
 
 namespace mirelo::personnel {
@@ -107,6 +108,31 @@ int EmployeeGridModel::rowOfUserid(const QString& u) const {
             return r;
     }
     return -1;
+}
+
+QItemSelection EmployeeGridModel::rowsOfUserids(const QStringList& userids) const {
+    QItemSelection out;
+    if (userids.isEmpty() || m_rows == 0)
+        return out;
+    const QSet<QString> wanted(userids.cbegin(), userids.cend());
+    // One pass over the rows: a lookup per employee would make re-selecting a whole register
+    // quadratic.
+    int first = -1;
+    auto close = [&](int last) {
+        if (first >= 0)
+            out.select(index(first, 0), index(last, ColumnCount - 1));
+        first = -1;
+    };
+    for (int r = 0; r < m_rows; ++r) {
+        if (wanted.contains(userid(r))) {
+            if (first < 0)
+                first = r;
+        } else {
+            close(r - 1);
+        }
+    }
+    close(m_rows - 1);
+    return out;
 }
 
 int EmployeeGridModel::rowCount(const QModelIndex& parent) const {

@@ -3,6 +3,7 @@
 #include "store/data_module.h"
 
 #include <QAbstractTableModel>
+#include <QItemSelection>
 #include <QSqlQueryModel>
 #include <QStringList>
 #include <QVector>
@@ -64,6 +65,9 @@ public:
 
     QString userid(int row) const;
     int rowOfUserid(const QString& userid) const; // -1 when not shown
+    // The rows of the given employees that are shown, as whole-row ranges (neighbours merged),
+    // for selecting them again after a reload in one step, however many there are.
+    QItemSelection rowsOfUserids(const QStringList& userids) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

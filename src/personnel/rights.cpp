@@ -1,5 +1,6 @@
 #include "personnel/rights.h"
 
+#include "personnel/transaction.h"
 #include "store/database.h"
 #include "store/lang_text.h"
 
@@ -153,7 +154,10 @@ void ToggleRightsNode(RightsTree& tree, int n) {
 
 bool saveRights(const QSqlDatabase& db, const QStringList& userids,
                 const QStringList& clientNumbers, QString* error) {
+    // All employees or none: an error between an employee's delete and inserts would otherwise
+    // leave that employee with no rights at all.
     QSqlQuery q(db);
+    Transaction t(db);
     auto fail = [&] {
         if (error)
             *error = q.lastError().text();
@@ -170,7 +174,7 @@ bool saveRights(const QSqlDatabase& db, const QStringList& userids,
                 return fail();
         }
     }
-    return true;
+    return t.commit(error);
 }
 
 CopyPowerResult copyPower(const QSqlDatabase& db, const QString& source, const QStringList& targets,
@@ -190,7 +194,9 @@ CopyPowerResult copyPower(const QSqlDatabase& db, const QString& source, const Q
     if (!r.error.isEmpty())
         return r;
 
+    // All targets or none, as the rights dialog saves.
     QSqlQuery q(db);
+    Transaction txn(db);
     for (const QString& t : targets) {
         if (t == source) {
             ++r.skipped;
@@ -206,15 +212,18 @@ CopyPowerResult copyPower(const QSqlDatabase& db, const QString& source, const Q
             ok = store::execSql(q,
                                 QStringLiteral("INSERT INTO UserPower (Userid, ClientNumber, "
                                                "PowerFlag) VALUES (?, ?, ?)"),
-                                {t, power[i].value(0).toString(), power[i].value(1).toInt()});
+                                {t, power[i].value(0).toString(), power[i].value(1)});
         if (!ok) {
             r.error = q.lastError().text();
+            r.copied = 0;
             return r;
         }
         ++r.copied;
         if (step)
             step();
     }
+    if (!txn.commit(&r.error))
+        r.copied = 0;
     return r;
 }
 

@@ -60,7 +60,8 @@ RightsTree FillRightsTree(const QSqlDatabase& db, const QStringList& groupTexts,
 void ToggleRightsNode(RightsTree& tree, int node);
 
 // TFrmSetPower.S_OKClick: each employee's rights become exactly the given terminals
-// (PowerFlag 0), in the order given. False (with the error) at the first failing statement.
+// (PowerFlag 0), in the order given. False (with the error) at the first failing statement;
+// no employee's rights are then changed.
 bool saveRights(const QSqlDatabase& db, const QStringList& userids,
                 const QStringList& clientNumbers, QString* error = nullptr);
 
@@ -71,7 +72,7 @@ struct CopyPowerResult {
     bool sourceFound = false;
     int copied = 0;
     int skipped = 0;
-    QString error; // a database error; the targets before it keep what they got
+    QString error; // a database error; no target is then changed (copied is 0)
 };
 CopyPowerResult copyPower(const QSqlDatabase& db, const QString& sourceUserid,
                           const QStringList& targets, const std::function<void()>& step = {});

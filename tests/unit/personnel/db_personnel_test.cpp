@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlRecord>
 
 using namespace mirelo::personnel;
 using mirelo::testing::DbTest;
@@ -154,6 +155,12 @@ TEST_P(DbPersonnelTest, SavingANewEmployee) {
     EXPECT_EQ(edited->userFlag, 4);
     EXPECT_FALSE(edited->birthday.isValid());
     EXPECT_EQ(edited->name, QStringLiteral("Renamed"));
+    // An employee deleted meanwhile is not "saved".
+    edit.userid = QStringLiteral("999");
+    const SaveResult gone = updateEmployee(db(), edit);
+    EXPECT_FALSE(gone.ok);
+    EXPECT_EQ(gone.message, QStringLiteral("输入的人员编号不存在，请检查！"));
+    EXPECT_FALSE(loadEmployee(db(), "999"));
 
     EXPECT_TRUE(cardTakenByOther(db(), "124", "4294967295"));
     EXPECT_FALSE(cardTakenByOther(db(), "123", "4294967295"));
@@ -264,10 +271,49 @@ TEST_P(DbPersonnelTest, CopyingRightsSkipsTheSourceAndKeepsPowerFlags) {
     EXPECT_FALSE(copyPower(db(), "404", {"2"}).sourceFound);
 }
 
+// A change of the rights of several employees takes effect for all of them or for none: a
+// failure half-way (here the database refuses one employee's rights) must not leave anybody
+// without the rights he had.
+TEST_P(DbPersonnelTest, RightsChangesTakeEffectWholeOrNotAtAll) {
+    for (const char* u : {"1", "2", "3"}) {
+        addUser(u, "x");
+        exec("INSERT INTO UserPower (Userid, ClientNumber, PowerFlag) VALUES (?, '5', 0)", {u});
+    }
+    exec("INSERT INTO Userinfo (Userid, Name, Groupid, UserFlag) VALUES ('4', 'src', 3, 2)");
+    exec("INSERT INTO UserPower (Userid, ClientNumber, PowerFlag) VALUES ('4', '8', 1)");
+    if (isPg()) {
+        exec("CREATE FUNCTION refuse_rights() RETURNS trigger AS $$ BEGIN "
+             "RAISE EXCEPTION 'refused'; END $$ LANGUAGE plpgsql");
+        exec("CREATE TRIGGER refuse_3 BEFORE INSERT ON UserPower FOR EACH ROW "
+             "WHEN (NEW.Userid = '3') EXECUTE FUNCTION refuse_rights()");
+    } else {
+        exec("CREATE TRIGGER refuse_3 BEFORE INSERT ON UserPower WHEN NEW.Userid = '3' "
+             "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }
+
+    QString err;
+    EXPECT_FALSE(saveRights(db(), {"1", "2", "3"}, {"7"}, &err));
+    EXPECT_FALSE(err.isEmpty());
+    const CopyPowerResult copy = copyPower(db(), "4", {"1", "3"});
+    EXPECT_FALSE(copy.error.isEmpty());
+    EXPECT_EQ(copy.copied, 0);
+    for (const char* u : {"1", "2", "3"}) {
+        EXPECT_EQ(rightsOf(u), QStringList{"5:0"}) << u;
+        EXPECT_EQ(count("SELECT Groupid FROM Userinfo WHERE Userid = ?", {u}), 1) << u;
+    }
+
+    // Without the refused employee both go through.
+    ASSERT_TRUE(saveRights(db(), {"1", "2"}, {"7"}));
+    EXPECT_EQ(rightsOf("2"), QStringList{"7:0"});
+    EXPECT_EQ(copyPower(db(), "4", {"1"}).copied, 1);
+    EXPECT_EQ(rightsOf("1"), QStringList{"8:1"});
+}
+
 TEST_P(DbPersonnelTest, GridShowsDrawnColumnsFromPreloadedSets) {
-    exec("INSERT INTO Userinfo (Userid, Name, Pwd, MgFlag, Brithday) "
-         "VALUES ('1', 'Ann', '12', 3, ?)",
-         {mirelo::store::sqlDate(QDate(1980, 1, 2))});
+    const QByteArray photo(64 * 1024, 'p');
+    exec("INSERT INTO Userinfo (Userid, Name, Pwd, MgFlag, Brithday, Picture) "
+         "VALUES ('1', 'Ann', '12', 3, ?, ?)",
+         {mirelo::store::sqlDate(QDate(1980, 1, 2)), photo});
     addUser("2", "Bob");
     exec("INSERT INTO UserPower (Userid, ClientNumber, PowerFlag) VALUES ('1', '3', 0)");
     exec("INSERT INTO UserPower (Userid, ClientNumber, PowerFlag) VALUES ('1', '12', 0)");
@@ -297,6 +343,29 @@ TEST_P(DbPersonnelTest, GridShowsDrawnColumnsFromPreloadedSets) {
     EXPECT_TRUE(cell(1, M::ColFinger2, M::PresentRole).toBool());
     EXPECT_EQ(cell(1, M::ColTerminals).toString(), QString());
     EXPECT_EQ(m.rowOfUserid("2"), 1);
+    // Re-selecting after a reload: the rows still shown, neighbours as one whole-row range.
+    const QItemSelection both = m.rowsOfUserids({"2", "404", "1"});
+    ASSERT_EQ(both.size(), 1);
+    EXPECT_EQ(both.first().top(), 0);
+    EXPECT_EQ(both.first().bottom(), 1);
+    EXPECT_EQ(both.first().width(), int(M::ColumnCount));
+    EXPECT_TRUE(m.rowsOfUserids({"404"}).isEmpty());
+
+    // The grid's query brings every column the grid shows, but no photo: that is read for the
+    // one employee whose photo is shown.
+    for (const auto& q :
+         {mirelo::store::userQueryAll(), mirelo::store::userQueryForDepartments({0}),
+          mirelo::store::userQuerySearch("1", "Ann", "")}) {
+        ASSERT_TRUE(dm.openQryUser(q)) << dm.lastError().toStdString();
+        const QSqlRecord rec = dm.QryUser()->record();
+        EXPECT_EQ(rec.indexOf("Picture"), -1) << q.sql.toStdString();
+        for (int c = 0; c < M::ColumnCount; ++c) {
+            if (const char* field = M::columnInfo(c).field) {
+                EXPECT_GE(rec.indexOf(QLatin1String(field)), 0) << field;
+            }
+        }
+    }
+    EXPECT_EQ(loadEmployee(db(), "1")->picture, photo);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DbPersonnelTest,
