@@ -1,9 +1,12 @@
 // The personnel tab over a large register: 50,000 employees in 200 departments with 200,000
-// access rights. Times building the department tree and loading the employee grid (what
-// showing the tab does), and reading every cell the grid draws from top to bottom.
-// Goal: under 0.5 s each.
+// access rights, every tenth employee with a photo. Times building the department tree and
+// loading the employee grid (what showing the tab does), and reading every cell the grid draws
+// from top to bottom. Goal: under 0.5 s each. Then the changes an operator makes to the whole
+// register at once: selecting everyone again after a reload, giving everyone the same rights,
+// moving everyone, and deleting a tenth of the register.
 #include "personnel/dept_tree.h"
 #include "personnel/employee_grid_model.h"
+#include "personnel/rights.h"
 #include "store/data_module.h"
 #include "store/database.h"
 #include "store/schema.h"
@@ -13,6 +16,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
 #include <QString>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -43,6 +48,8 @@ constexpr int kEmployees = 50000;
 constexpr int kDepartments = 200;
 constexpr int kRights = 200000;
 constexpr int kTemplateFiles = 20000;
+constexpr int kPhotoEvery = 10;
+constexpr int kPhotoBytes = 30 * 1024; // a small BMP
 
 bool seed(const QSqlDatabase& db) {
     store::upgradeSchema(db);
@@ -78,6 +85,16 @@ bool seed(const QSqlDatabase& db) {
         q.addBindValue(i % 3 ? QStringLiteral("1234") : QString(QLatin1String("")));
         q.addBindValue(1 + i % kDepartments);
         q.addBindValue(i % 50 == 0 ? 3 : 1);
+        if (!q.exec())
+            return false;
+    }
+    QByteArray photo(kPhotoBytes, '\x7f');
+    photo[0] = 'B';
+    photo[1] = 'M';
+    q.prepare(QStringLiteral("UPDATE Userinfo SET Picture = ? WHERE Userid = ?"));
+    for (int i = kPhotoEvery; i <= kEmployees; i += kPhotoEvery) {
+        q.addBindValue(photo);
+        q.addBindValue(QString::number(i));
         if (!q.exec())
             return false;
     }
@@ -117,8 +134,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot prepare the database: %s\n", qPrintable(dm.lastError()));
         return 1;
     }
-    std::printf("register: %d employees, %d departments, %d rights, %d template files\n",
-                kEmployees, kDepartments, kRights, kTemplateFiles);
+    std::printf("register: %d employees, %d departments, %d rights, %d template files, "
+                "%d photos of %d KiB\n",
+                kEmployees, kDepartments, kRights, kTemplateFiles, kEmployees / kPhotoEvery,
+                kPhotoBytes / 1024);
 
     personnel::EmployeeGridModel model;
     model.setSources(dm.QryUser(), &dm.QryMachine());
@@ -179,5 +198,47 @@ int main(int argc, char** argv) {
     std::printf("department filter (%d rows): %s\n", model.rowCount(), qPrintable(t.lap()));
     std::printf("goal: under 500 ms each for showing and scrolling: %s\n",
                 showMs < 500 && scrollMs < 500 ? "met" : "not met (wall time)");
+
+    // What the grid would hold if it read every column, photos included.
+    {
+        QSqlQueryModel all;
+        t.restart();
+        QSqlQuery full(dm.db());
+        full.exec(QStringLiteral("SELECT * FROM Userinfo ORDER BY Userid"));
+        all.setQuery(std::move(full));
+        while (all.canFetchMore())
+            all.fetchMore();
+        qint64 bytes = 0;
+        const int pic = all.record().indexOf(QStringLiteral("Picture"));
+        for (int r = 0; r < all.rowCount(); ++r)
+            bytes += all.data(all.index(r, pic)).toByteArray().size();
+        std::printf("for comparison, every column with the photos (%d rows, %lld MiB of photos): "
+                    "%s\n",
+                    all.rowCount(), (long long)(bytes >> 20), qPrintable(t.lap()));
+    }
+
+    // The whole register at once.
+    dm.openQryUser(store::userQueryAll());
+    model.reload();
+    QStringList everyone;
+    for (int r = 0; r < model.rowCount(); ++r)
+        everyone << model.userid(r);
+    t.restart();
+    const QItemSelection again = model.rowsOfUserids(everyone);
+    std::printf("select all %lld employees again after a reload: %s (%lld ranges)\n",
+                (long long)everyone.size(), qPrintable(t.lap()), (long long)again.size());
+    t.restart();
+    const bool rightsOk = personnel::saveRights(dm.db(), everyone, {"1", "2"});
+    std::printf("give everyone the same two terminals: %s%s\n", qPrintable(t.lap()),
+                rightsOk ? "" : " (failed)");
+    t.restart();
+    const int moved = personnel::moveEmployees(dm.db(), everyone, 1);
+    std::printf("move everyone to one department (%d moved): %s\n", moved, qPrintable(t.lap()));
+    t.restart();
+    const int deleted =
+        personnel::deleteEmployees(dm.db(), everyone.mid(0, kEmployees / 10), templates);
+    std::printf("delete a tenth of the register (%d employees with their rights, records and "
+                "templates): %s\n",
+                deleted, qPrintable(t.lap()));
     return 0;
 }
