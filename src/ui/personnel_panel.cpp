@@ -248,8 +248,14 @@ void PersonnelPanel::openUserQuery(const store::UserQuery& q, bool requeryRights
     store::DataModule& dm = m_w.dataModule();
     if (requeryRights)
         dm.requeryMachine();
-    if (!dm.openQryUser(q))
-        m_w.prompter().information(dm.lastError());
+    const store::UserQuery previous = dm.userQuery();
+    if (!dm.openQryUser(q)) {
+        const QString error = dm.lastError();
+        // A filter or search that fails leaves the grid showing what it showed.
+        if (!previous.sql.isEmpty() && (previous.sql != q.sql || previous.params != q.params))
+            dm.openQryUser(previous);
+        m_w.prompter().information(error);
+    }
     m_model->setTemplates(personnel::TemplateFileSet::scan(personnel::templateDir()));
     m_model->reload();
 }
@@ -258,12 +264,9 @@ void PersonnelPanel::reloadGrid() {
     store::DataModule& dm = m_w.dataModule();
     const QStringList keep = selectedUserids();
     openUserQuery(dm.userQuery());
-    for (const QString& u : keep) {
-        const int row = m_model->rowOfUserid(u);
-        if (row >= 0)
-            m_grid->selectionModel()->select(m_model->index(row, 0), QItemSelectionModel::Select |
-                                                                         QItemSelectionModel::Rows);
-    }
+    const QItemSelection rows = m_model->rowsOfUserids(keep);
+    if (!rows.isEmpty())
+        m_grid->selectionModel()->select(rows, QItemSelectionModel::Select);
 }
 
 void PersonnelPanel::cxTreeView1Click() {

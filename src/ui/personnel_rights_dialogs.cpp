@@ -224,7 +224,8 @@ void TFrmCopyPower::S_OKClick() {
     m_dm.requeryMachine();
     m_ok->setEnabled(true);
     QApplication::restoreOverrideCursor();
-    m_copied = r.copied > 0;
+    // QryUser was read again: the grid must follow even when nobody was changed.
+    m_copied = r.sourceFound;
     if (!r.error.isEmpty()) {
         reportDbError(m_prompter, r.error);
         return;

@@ -17,8 +17,11 @@
 #include "ui/ribbon.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -86,6 +89,13 @@ protected:
                      "VALUES (?, ?, ?, 0)",
                      {n, n, QStringLiteral("门禁%1").arg(n)});
             exec("INSERT INTO UserPower (Userid, ClientNumber, PowerFlag) VALUES ('1', '2', 0)");
+            QImage photo(40, 50, QImage::Format_RGB32);
+            photo.fill(Qt::darkCyan);
+            QByteArray bmp;
+            QBuffer buf(&bmp);
+            buf.open(QIODevice::WriteOnly);
+            photo.save(&buf, "BMP");
+            exec("UPDATE Userinfo SET Picture = ? WHERE Userid = '1'", {bmp});
         }
         mirelo::store::Database::close("seed");
     }
@@ -164,13 +174,17 @@ TEST_F(PersonnelPanelTest, DialogsOpenOnTheSelectedEmployee) {
     shot(&w, "personnel_selected");
 
     QString shownName;
+    bool photoShown = false;
     onDialog<mirelo::ui::TFrmEditUser>([&](mirelo::ui::TFrmEditUser* dlg) {
         shownName = dlg->findChild<QLineEdit*>("L_xm")->text();
+        // The grid does not carry photos; the dialog reads the employee's own.
+        photoShown = dlg->hasPhoto() && !dlg->findChild<QLabel*>("Img_P")->pixmap().isNull();
         shot(dlg, "personnel_edit_existing");
         dlg->reject();
     });
     button("S_ModifyU")->click();
     EXPECT_EQ(shownName, QStringLiteral("张伟"));
+    EXPECT_TRUE(photoShown);
 
     QStringList ticked;
     onDialog<mirelo::ui::TFrmSetPower>([&](mirelo::ui::TFrmSetPower* dlg) {
@@ -209,6 +223,35 @@ TEST_F(PersonnelPanelTest, DialogsOpenOnTheSelectedEmployee) {
     });
     panel()->S_AddDClick();
     EXPECT_EQ(panel()->deptTree().flatOrder().size(), 4); // cancelled: nothing added
+}
+
+// Rights given to everyone keep everyone selected afterwards; a search the database refuses
+// reports why and leaves the grid as it was.
+TEST_F(PersonnelPanelTest, SelectionSurvivesAChangeAndAFailedSearchKeepsTheGrid) {
+    TFrmMain& w = open();
+    EmployeeGridModel* grid = panel()->gridModel();
+    panel()->S_AllUClick();
+    ASSERT_EQ(panel()->selectedUserids().size(), 3);
+
+    onDialog<mirelo::ui::TFrmSetPower>([](mirelo::ui::TFrmSetPower* dlg) {
+        dlg->toggle(dlg->rights().group(0)); // the group and its three terminals
+        dlg->findChild<QPushButton*>("S_OK")->click();
+    });
+    button("S_SetPower")->click();
+    EXPECT_EQ(panel()->selectedUserids(), (QStringList{"1", "2", "3"}));
+    for (int r = 0; r < grid->rowCount(); ++r)
+        EXPECT_EQ(grid->data(grid->index(r, EmployeeGridModel::ColTerminals)).toString(),
+                  QStringLiteral("1,2,3"));
+    EXPECT_TRUE(m_prompter.informations.isEmpty())
+        << m_prompter.informations.join('|').toStdString();
+
+    ASSERT_TRUE(QSqlQuery(w.dataModule().db()).exec("DROP TABLE UserPower"));
+    w.findChild<QLineEdit*>("E_Umachine")->setText("3");
+    button("S_SearchU")->click();
+    EXPECT_EQ(m_prompter.informations.size(), 1);
+    EXPECT_EQ(grid->rowCount(), 3);
+    EXPECT_EQ(grid->data(grid->index(0, EmployeeGridModel::ColName)).toString(),
+              QStringLiteral("张伟"));
 }
 
 } // namespace
