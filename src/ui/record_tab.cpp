@@ -77,6 +77,8 @@ RecordTab::Widgets RecordTab::findWidgets(QWidget* window) {
     w.PB_ = named<QProgressBar>(window, "PB_");
     w.SP_Stop = named<QAbstractButton>(window, "SP_Stop");
     w.dxRibbon1 = named<QWidget>(window, "dxRibbon1");
+    w.cxListView1 = named<QWidget>(window, "cxListView1");
+    w.cxTreeView2 = named<QWidget>(window, "cxTreeView2");
     return w;
 }
 
@@ -236,7 +238,7 @@ void RecordTab::S_ExportClick() {
     // Empty until the records are counted (a zero range would show the busy animation).
     m_w.PB_->setRange(0, 1);
     m_w.PB_->setValue(0);
-    m_w.dxRibbon1->setEnabled(false);
+    setWindowEnabled(false);
     m_jobId = m_worker.post(
         [state, options, range, path, codePage](ops::OperationContext& ctx) {
             const QSqlDatabase db = ctx.database();
@@ -257,6 +259,12 @@ void RecordTab::S_ExportClick() {
     m_w.SP_Stop->setEnabled(true);
     updateExportEnabled();
     m_progressTimer->start();
+}
+
+void RecordTab::setWindowEnabled(bool on) {
+    for (QWidget* w : {m_w.dxRibbon1, m_w.cxListView1, m_w.cxTreeView2})
+        if (w)
+            w->setEnabled(on);
 }
 
 void RecordTab::updateProgress() {
@@ -288,7 +296,7 @@ void RecordTab::onJobFinished(int id) {
 
     // The worker has lowered the running flag.
     m_w.SP_Stop->setEnabled(false);
-    m_w.dxRibbon1->setEnabled(true);
+    setWindowEnabled(true);
     updateExportEnabled();
 
     const QString shown = QDir::toNativeSeparators(m_exportPath);

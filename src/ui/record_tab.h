@@ -55,6 +55,10 @@ public:
         QProgressBar* PB_ = nullptr;
         QAbstractButton* SP_Stop = nullptr;
         QWidget* dxRibbon1 = nullptr; // disabled while an export runs
+        // Also disabled while an export runs, when present: their menus start terminal jobs,
+        // which would wait behind the export.
+        QWidget* cxListView1 = nullptr;
+        QWidget* cxTreeView2 = nullptr;
 
         bool complete() const;
     };
@@ -92,6 +96,8 @@ private:
     };
 
     void updateExportEnabled();
+    // The ribbon and the terminal lists, disabled for an export and enabled after it.
+    void setWindowEnabled(bool on);
     void updateProgress();
     void onJobFinished(int id);
     void onJobFailed(int id, const QString& what);

@@ -315,6 +315,9 @@ TEST_F(RecordTabTest, StoppedExportKeepsWhatWasWrittenAndStillTellsWhere) {
     EXPECT_TRUE(stop->isEnabled());
     EXPECT_TRUE(w.worker().running());
     EXPECT_FALSE(w.ribbon()->isEnabled());
+    // The terminal list's menu would start jobs that wait behind the export.
+    EXPECT_FALSE(child<QWidget>("cxListView1")->isEnabled());
+    EXPECT_FALSE(child<QWidget>("cxTreeView2")->isEnabled());
     EXPECT_FALSE(child<QToolButton>("S_Export")->isEnabled());
     stop->click(); // Msg109, answered OK
     release.set_value();
@@ -329,6 +332,8 @@ TEST_F(RecordTabTest, StoppedExportKeepsWhatWasWrittenAndStillTellsWhere) {
               mirelo::records::exportDoneText(QDir::toNativeSeparators(m_dir + "stopped.csv")));
     EXPECT_FALSE(stop->isEnabled());
     EXPECT_TRUE(w.ribbon()->isEnabled());
+    EXPECT_TRUE(child<QWidget>("cxListView1")->isEnabled());
+    EXPECT_TRUE(child<QWidget>("cxTreeView2")->isEnabled());
     EXPECT_TRUE(child<QToolButton>("S_Export")->isEnabled());
 }
 
