@@ -196,6 +196,9 @@ void applyComponents(QWidget* form, const QString& section, bool mainWindow) {
         }
         if (hasPlainCaption(o)) {
             setPlainCaption(o, lookup(section, o->objectName() + kCaption, plainCaption(o)));
+            // A dialog's icon buttons explain themselves in a hint; it is a text like any other.
+            if (auto* w = qobject_cast<QWidget*>(o); w && !mainWindow && !w->toolTip().isEmpty())
+                w->setToolTip(lookup(section, o->objectName() + kHint, w->toolTip()));
             return;
         }
         if (auto* tabs = qobject_cast<QTabWidget*>(o)) {

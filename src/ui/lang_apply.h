@@ -25,7 +25,8 @@ namespace mirelo::ui {
 //     "EditBox":  N.Caption, N.Hint
 //     "CheckList":  N.Caption, then N.Items[i].Description for each entry i from 0
 //   Their captions go through ribbonCaption()/setRibbonCaption().
-// - QLabel, any QAbstractButton (push, tool, check, radio), QGroupBox, QAction: N.Caption.
+// - QLabel, any QAbstractButton (push, tool, check, radio), QGroupBox, QAction: N.Caption;
+//   in a dialog, one that has a tool tip also N.Hint (default: the tool tip shown).
 // - QTabWidget: for each page with an object name P: P.Caption -> the page's tab text.
 // - An item view (QTableView, QTreeView, ...) with the dynamic property "langColumns" (a
 //   QStringList of column names, by logical column index; empty entries are skipped): for each
