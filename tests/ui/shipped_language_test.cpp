@@ -205,6 +205,34 @@ TEST_P(ShippedLanguageTest, MainWindowAndDialogsShowCompleteTexts) {
     checkDialog(editUser);
 }
 
+// Switching the language in the running window gives the texts a window started in that
+// language has: nothing keeps the text of the language it was built in.
+TEST_P(ShippedLanguageTest, SwitchingGivesTheTextsOfAFreshStart) {
+    const QString other = QString::fromLatin1(GetParam()) == "English" ? "Chinese" : "English";
+    m_window = std::make_unique<ui::TFrmMain>(&m_prompter);
+    ASSERT_TRUE(m_window->startupComplete());
+    m_window->show();
+    auto* combo = m_window->findChild<QComboBox*>("C_Language");
+    ASSERT_NE(combo, nullptr);
+    combo->setCurrentIndex(combo->findText(other));
+    ASSERT_EQ(store::currentLanguage(), other);
+    QStringList switched;
+    for (const Shown& s : shownTexts(m_window.get()))
+        switched << s.where + u'=' + s.text;
+    m_window.reset();
+
+    store::resetLanguageState();
+    store::ProfileFile(m_dir + "DOZurov.dat").writeString("System", "Language", other);
+    m_window = std::make_unique<ui::TFrmMain>(&m_prompter);
+    m_window->show();
+    QStringList fresh;
+    for (const Shown& s : shownTexts(m_window.get()))
+        fresh << s.where + u'=' + s.text;
+    ASSERT_EQ(switched.size(), fresh.size());
+    for (int i = 0; i < fresh.size(); ++i)
+        EXPECT_EQ(switched[i], fresh[i]);
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, ShippedLanguageTest, ::testing::Values("Chinese", "English"));
 
 } // namespace
