@@ -21,6 +21,8 @@ namespace mirelo::ui {
 
 namespace {
 
+constexpr int kDefaultPgPort = 5432;
+
 QString text(const char* key, const char* def) {
     return store::ReadLangText(QStringLiteral("FrmDB"), QString::fromLatin1(key),
                                QString::fromUtf8(def));
@@ -74,7 +76,7 @@ TFrmDB::TFrmDB(const QString& current, const QString& defaultSqlitePath, QWidget
     m_port = new QSpinBox(m_serverBox);
     m_port->setObjectName(QStringLiteral("E_Port"));
     m_port->setRange(1, 65535);
-    m_port->setValue(5432);
+    m_port->setValue(kDefaultPgPort);
     m_database = edit("E_Database", m_serverBox);
     m_user = edit("E_User", m_serverBox);
     auto* grid = new QGridLayout(m_serverBox);
@@ -135,6 +137,7 @@ TFrmDB::TFrmDB(const QString& current, const QString& defaultSqlitePath, QWidget
     if (s.usable() && s.engine == store::DbEngine::PostgreSQL) {
         m_rb2->setChecked(true);
         m_host->setText(s.host);
+        m_presetPort = s.port;
         if (s.port > 0)
             m_port->setValue(s.port);
         m_database->setText(s.database);
@@ -170,7 +173,9 @@ QString TFrmDB::connectionString() const {
         s.engine = store::DbEngine::PostgreSQL;
         s.driver = QStringLiteral("QPSQL");
         s.host = m_host->text().trimmed();
-        s.port = m_port->value();
+        // A string that left the port to the driver keeps doing so while the field still
+        // shows the driver's usual port, so confirming the dialog unchanged changes nothing.
+        s.port = m_presetPort == 0 && m_port->value() == kDefaultPgPort ? 0 : m_port->value();
         s.database = m_database->text().trimmed();
         s.user = m_user->text().trimmed();
     } else {

@@ -43,7 +43,8 @@ protected:
 private:
     void showResult(const QString& text, bool good);
 
-    QString m_options; // connect options of the preset string, kept as they were
+    QString m_options;    // connect options of the preset string, kept as they were
+    int m_presetPort = 0; // the preset string's port; 0 when it left the port to the driver
     QRadioButton* m_rb1 = nullptr;
     QRadioButton* m_rb2 = nullptr;
     QGroupBox* m_fileBox = nullptr;

@@ -1,0 +1,51 @@
+#include "store/database.h"
+#include "ui/db_connection_dialog.h"
+
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <gtest/gtest.h>
+
+using mirelo::store::sameConnection;
+using mirelo::ui::TFrmDB;
+
+namespace {
+
+const QString kDefaultFile = QStringLiteral("/opt/mirelo/Kadrix.db");
+
+// Confirming the dialog without touching it gives back the connection it was opened with.
+TEST(DbConnectionDialog, UntouchedFieldsDescribeThePresetConnection) {
+    const QString presets[] = {
+        QStringLiteral("Driver=QPSQL;Host=db;Database=att;User=clerk"), // port left to libpq
+        QStringLiteral("Driver=QPSQL;Host=db;Port=5432;Database=att;User=clerk"),
+        QStringLiteral("Driver=QPSQL;Host=db;Port=6543;Database=att;User=clerk;"
+                       "Options=connect_timeout=3"),
+        QStringLiteral("driver=qsqlite;database={/srv/a;b.db}"),
+    };
+    for (const QString& p : presets) {
+        TFrmDB dlg(p, kDefaultFile);
+        EXPECT_TRUE(sameConnection(dlg.connectionString(), p))
+            << p.toStdString() << " -> " << dlg.connectionString().toStdString();
+    }
+}
+
+TEST(DbConnectionDialog, EditedFieldsMakeTheNewString) {
+    TFrmDB dlg(QStringLiteral("Driver=QPSQL;Host=db;Database=att;User=clerk"), kDefaultFile);
+    auto* port = dlg.findChild<QSpinBox*>(QStringLiteral("E_Port"));
+    ASSERT_NE(port, nullptr);
+    port->setValue(5433);
+    EXPECT_EQ(dlg.connectionString(),
+              QStringLiteral("Driver=QPSQL;Host=db;Port=5433;Database=att;User=clerk"));
+
+    // An old Access string cannot be kept: the dialog offers the SQLite file beside the program.
+    TFrmDB jet(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\\Kadrix.mdb"),
+               kDefaultFile);
+    EXPECT_TRUE(jet.findChild<QRadioButton*>(QStringLiteral("RB1"))->isChecked());
+    EXPECT_EQ(jet.connectionString(), QStringLiteral("Driver=QSQLITE;Database=") + kDefaultFile);
+    jet.findChild<QRadioButton*>(QStringLiteral("RB2"))->setChecked(true);
+    jet.findChild<QLineEdit*>(QStringLiteral("E_Host"))->setText(QStringLiteral(" db2 "));
+    jet.findChild<QLineEdit*>(QStringLiteral("E_Database"))->setText(QStringLiteral("att"));
+    EXPECT_EQ(jet.connectionString(), QStringLiteral("Driver=QPSQL;Host=db2;Database=att"));
+}
+
+} // namespace
