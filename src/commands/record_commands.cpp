@@ -150,18 +150,8 @@ bool download(ops::OperationContext& ctx, RecordSink& sink, const QString& capti
     return true;
 }
 
-// The time of a stored record as the terminal's wall clock. Text is read field by field so
-// that no local zone rule can move an hour that the zone skips.
+// The time of a stored record as the terminal's wall clock, on either engine.
 std::optional<std::uint32_t> storedSeconds(const QVariant& v) {
-    if (v.typeId() == QMetaType::QString) {
-        const QString s = v.toString().trimmed();
-        const QDate d = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
-        QTime t(0, 0);
-        if (s.size() > 11)
-            t = QTime::fromString(s.mid(11, 8), QStringLiteral("HH:mm:ss"));
-        if (d.isValid() && t.isValid())
-            return recordSeconds(d, t);
-    }
     const QDateTime dt = store::readDateTime(v);
     if (!dt.isValid())
         return std::nullopt;
@@ -248,15 +238,10 @@ bool WriteRecordsBack(ops::OperationContext& ctx, qint64 serial) {
             ctx.progressMaximum(rows);
         }
     }
-    // The time is read as text: a driver that makes a local date-time of it would lose an hour
-    // that the workstation's zone skips but the terminal's clock had.
-    const QString time = store::engineOf(db) == store::DbEngine::PostgreSQL
-                             ? QStringLiteral("to_char(CheckTime, 'YYYY-MM-DD HH24:MI:SS')")
-                             : QStringLiteral("CheckTime");
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!store::execSql(
-            q, QStringLiteral("Select Userid, %1 from Checkinout order by Logid").arg(time)))
+    if (!store::execSql(q,
+                        QStringLiteral("Select Userid, CheckTime from Checkinout order by Logid")))
         return false;
     while (q.next()) {
         ctx.yield();
