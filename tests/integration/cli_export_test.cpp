@@ -151,10 +151,11 @@ TEST_P(CliExport, FilesHoldWhatTheWritersWrite) {
     xlsx.format = records::ExportFormat::Xlsx;
     const std::vector<Case> cases = {
         {"out.txt",
-         {"--format", "txt", "--fields", "39", "--separator", "-", "--separator-count", "3",
+         // A leading zero is still decimal; "0x" gives hexadecimal.
+         {"--format", "txt", "--fields", "039", "--separator", "-", "--separator-count", "3",
           "--id-width", "0", "--date-format", "yyyymmddhhnnss"},
          text},
-        {"out.csv", {"--fields", "511"}, csv},
+        {"out.csv", {"--fields", "0x1FF"}, csv},
         {"out.xlsx", {"--format=xlsx"}, xlsx},
     };
     for (const Case& c : cases) {

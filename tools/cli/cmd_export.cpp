@@ -160,8 +160,12 @@ int cmdExport(CliApp& app, const QStringList& args) {
     options.format = *format;
 
     if (p.values.contains(QStringLiteral("--fields"))) {
+        // Decimal, or hexadecimal after "0x"; a leading zero does not make it octal.
+        const QString text = p.values.value(QStringLiteral("--fields"));
         bool ok = false;
-        const uint mask = p.values.value(QStringLiteral("--fields")).toUInt(&ok, 0);
+        const uint mask = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)
+                              ? text.mid(2).toUInt(&ok, 16)
+                              : text.toUInt(&ok, 10);
         if (!ok || mask > records::kAllExportFields)
             return app.usageError(QStringLiteral("export: --fields needs a field mask from 1 to "
                                                  "%1")
