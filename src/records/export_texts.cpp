@@ -4,6 +4,7 @@
 #include "store/lang_text.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace mirelo::records {
 
@@ -69,8 +70,16 @@ QString saveDialogFilter(ExportFormat format) {
     const QStringList parts = windowsFilter.split(QLatin1Char('|'));
     QStringList filters;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        const QString& desc = parts.at(i);
-        const QString pattern = parts.at(i + 1);
+        QString desc = parts.at(i);
+        QString pattern = parts.at(i + 1);
+        if (format == ExportFormat::Xlsx) {
+            // Language files of the earlier program offer "*.xls", but the workbook is saved
+            // as .xlsx: the dialog must list those files, or a replaced one goes unseen.
+            static const QRegularExpression xls(QStringLiteral("\\*\\.xls(?![a-z])"),
+                                                QRegularExpression::CaseInsensitiveOption);
+            desc.replace(xls, QStringLiteral("*.xlsx"));
+            pattern.replace(xls, QStringLiteral("*.xlsx"));
+        }
         filters.append(desc.trimmed().endsWith(QLatin1Char(')'))
                            ? desc
                            : desc + QStringLiteral(" (") + pattern + QLatin1Char(')'));
