@@ -100,9 +100,13 @@ void TFrmBaseSet::FormShow() {
     m_cb1->setChecked(s.autoDisconnect);
     m_cb2->setChecked(s.enableTTS);
     m_cb3->setChecked(s.autoDelRec);
-    // Centred on the screen.
-    if (const QScreen* scr = screen())
-        move(scr->geometry().center() - rect().center());
+    // Centred on the screen, frame included, at the size the language's captions give it.
+    adjustSize();
+    if (const QScreen* scr = screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(scr->geometry().center());
+        move(frame.topLeft());
+    }
 }
 
 void TFrmBaseSet::S_OKClick() {

@@ -5,12 +5,13 @@
 #include "ui/app_state.h"
 #include "ui/base_set_dialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QApplication>
-#include <QKeyEvent>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 using mirelo::testing::ScriptedPrompter;
@@ -67,6 +68,10 @@ TEST_F(BaseSetTest, ShowsCaptionsAndTheSettingsInMemory) {
     EXPECT_EQ(child<QPushButton>("S_OK")->text(), QStringLiteral("确定(&O)"));
     EXPECT_EQ(child<QPushButton>("S_Exit")->text(), QStringLiteral("取消(&C)"));
     EXPECT_EQ(child<QCheckBox>("CB2")->text(), QStringLiteral("实时监控时，语音提示\"部门 姓名\""));
+    // Centred on the screen at its final size.
+    const QPoint offCentre =
+        m_dialog->frameGeometry().center() - m_dialog->screen()->geometry().center();
+    EXPECT_LE(offCentre.manhattanLength(), 1) << offCentre.x() << "," << offCentre.y();
 }
 
 TEST_F(BaseSetTest, TimeoutFieldsTakeOnlyDigitsUpToTheirLength) {
