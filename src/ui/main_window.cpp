@@ -33,6 +33,7 @@
 #include <QDate>
 #include <QDateEdit>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
@@ -602,7 +603,8 @@ void TFrmMain::C_LanguageChange() {
 bool TFrmMain::EnsureFolders() {
     QDir dir(m_appDir);
     for (const QString& name : {QStringLiteral("Template"), QStringLiteral("Log")}) {
-        if (dir.exists(name))
+        // A file of that name is no folder: creating the folder then fails and says so.
+        if (QFileInfo(dir.filePath(name)).isDir())
             continue;
         if (!dir.mkpath(name)) {
             m_prompter->information(

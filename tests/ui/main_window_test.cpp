@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -379,6 +380,20 @@ TEST_F(MainWindowTest, DatabaseThatDoesNotOpenStopsStartUpWithLinkDBError) {
     // Folders come before the database.
     EXPECT_TRUE(QFile::exists(m_dir + QStringLiteral("Template")));
     EXPECT_TRUE(QFile::exists(m_dir + QStringLiteral("Log")));
+}
+
+// A file where the Log folder belongs: start-up reports it and stops before the database,
+// instead of running on with a trace folder that can never be written.
+TEST_F(MainWindowTest, FolderThatCannotBeMadeStopsStartUp) {
+    QFile blocker(m_dir + QStringLiteral("Log"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    TFrmMain& w = open();
+    EXPECT_FALSE(w.startupComplete());
+    ASSERT_EQ(m_prompter.informations.size(), 1);
+    EXPECT_TRUE(m_prompter.informations[0].contains(QStringLiteral("Log")));
+    EXPECT_TRUE(QFileInfo(m_dir + QStringLiteral("Template")).isDir());
+    EXPECT_FALSE(QFile::exists(m_dir + QStringLiteral("Kadrix.db")));
 }
 
 struct DeviceTypeCase {
