@@ -61,14 +61,17 @@ QVariant shown(int column, const QVariant& v) {
 } // namespace
 
 RecordGridModel::RecordGridModel(QObject* parent)
-    : QAbstractTableModel(parent), m_captions(defaultCaptions()) {}
+    : QAbstractTableModel(parent), m_captions(defaultCaptions()) {
+    m_viewHas.fill(true);
+}
 
 store::UserQuery RecordGridModel::pageQuery(const records::RecordRange& range, int sortColumn,
                                             Qt::SortOrder order, int limit,
                                             const QVariant& afterKey, qint64 afterLogid) {
-    if (sortColumn < 0 || sortColumn >= ColumnCount)
-        sortColumn = ColUserid;
-    const QString key = QString::fromLatin1(kSortKey[sortColumn]);
+    // Without a column of the view to sort by, the rows come in record order.
+    const bool byColumn = sortColumn >= 0 && sortColumn < ColumnCount;
+    const QString key =
+        byColumn ? QString::fromLatin1(kSortKey[sortColumn]) : QStringLiteral("Logid");
     const bool asc = order == Qt::AscendingOrder;
 
     // The export's statement and range, so that both see the same rows.
@@ -88,7 +91,7 @@ store::UserQuery RecordGridModel::pageQuery(const records::RecordRange& range, i
                      .arg(key, asc ? QLatin1String(">=") : QLatin1String("<="),
                           asc ? QLatin1String(">") : QLatin1String("<"));
         // Times travel as text, the only form every driver binds without a zone shift.
-        const QVariant k = sortColumn == ColCheckTime
+        const QVariant k = byColumn && sortColumn == ColCheckTime
                                ? store::sqlDateTime(records::readCheckTime(afterKey))
                                : afterKey;
         q.params << k << k << afterLogid;
@@ -113,8 +116,10 @@ QStringList RecordGridModel::defaultCaptions() {
 }
 
 bool RecordGridModel::readPage(std::vector<Row>& rows) {
+    // A column the view lacks is empty in every row: sorting by it keeps the record order.
+    const int sortBy = m_viewHas[size_t(m_sortColumn)] ? m_sortColumn : -1;
     const store::UserQuery q =
-        pageQuery(m_range, m_sortColumn, m_sortOrder, m_pageSize, m_lastKey, m_lastLogid);
+        pageQuery(m_range, sortBy, m_sortOrder, m_pageSize, m_lastKey, m_lastLogid);
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
     query.setForwardOnly(true);
     if (!store::execSql(query, q.sql, q.params)) {
@@ -155,6 +160,17 @@ bool RecordGridModel::open(const QSqlDatabase& db, const records::RecordRange& r
     m_rows.clear();
     m_connectionName = db.connectionName();
     m_range = range;
+    m_viewHas.fill(true);
+    {
+        // Which columns this database's view has (an older one lacks some); when the view
+        // cannot be read at all, the page statement says why.
+        QSqlQuery probe(db);
+        if (probe.exec(QStringLiteral("SELECT * FROM V_Record WHERE 1=0"))) {
+            const QSqlRecord rec = probe.record();
+            for (int c = 0; c < ColumnCount; ++c)
+                m_viewHas[size_t(c)] = rec.indexOf(QLatin1String(kViewColumn[c])) >= 0;
+        }
+    }
     m_lastKey = QVariant();
     m_lastLogid = -1;
     m_pageSize = kFirstPage;
@@ -243,8 +259,9 @@ void RecordGridModel::sort(int column, Qt::SortOrder order) {
         return;
     m_sortColumn = column;
     m_sortOrder = order;
-    if (m_open)
-        open(QSqlDatabase::database(m_connectionName, false), m_range);
+    // A failed statement leaves the grid empty; say why rather than lose the query silently.
+    if (m_open && !open(QSqlDatabase::database(m_connectionName, false), m_range))
+        emit readFailed(m_lastError);
 }
 
 QString VerificationKindDelegate::displayText(const QVariant& value, const QLocale&) const {

@@ -44,8 +44,9 @@ public:
     explicit RecordGridModel(QObject* parent = nullptr);
 
     // The statement of one page: the record query's range, after the row (`afterKey`,
-    // `afterLogid`) when given, ordered by the column's value and then the record number,
-    // at most `limit` rows. The selected columns end with the sort value and Logid.
+    // `afterLogid`) when given, ordered by the column's value (by the record number alone for
+    // a sortColumn outside the columns) and then the record number, at most `limit` rows.
+    // The selected columns end with the sort value and Logid.
     static store::UserQuery pageQuery(const records::RecordRange& range, int sortColumn,
                                       Qt::SortOrder order, int limit, const QVariant& afterKey = {},
                                       qint64 afterLogid = -1);
@@ -99,6 +100,8 @@ private:
     qint64 m_lastLogid = -1;
     int m_pageSize = kFirstPage;
     QStringList m_captions;
+    // The grid columns the database's view provides, read at each open.
+    std::array<bool, ColumnCount> m_viewHas{};
 };
 
 // Draws the verification kind column (cxGrid3DBTableView1Column13CustomDrawCell): the cell's

@@ -101,10 +101,49 @@ TEST_P(RecordGridPaging, ClosingEmptiesTheGridAndABrokenStatementReportsIt) {
     EXPECT_FALSE(m.canFetchMore());
     EXPECT_FALSE(m.isOpen());
 
+    // A new order that cannot be read says so (the grid is then empty).
+    ASSERT_TRUE(m.open(db(), mirelo::records::recordRange(QDate(2024, 3, 5), QDate(2024, 3, 5))));
+    QStringList failures;
+    QObject::connect(&m, &RecordGridModel::readFailed, [&](const QString& e) { failures << e; });
     exec("DROP VIEW V_Record");
+    m.sort(RecordGridModel::ColName, Qt::DescendingOrder);
+    EXPECT_EQ(failures.size(), 1);
+    EXPECT_EQ(m.rowCount(), 0);
+
     EXPECT_FALSE(m.open(db(), mirelo::records::recordRange(QDate(2024, 3, 5), QDate(2024, 3, 5))));
     EXPECT_FALSE(m.lastError().isEmpty());
     EXPECT_EQ(m.rowCount(), 0);
+}
+
+// An older database's view has no work code and no verification flags: those columns stay
+// empty, and sorting by them keeps every record (in record order) instead of emptying the grid.
+TEST_P(RecordGridPaging, ColumnsAnOlderViewLacksSortWithoutLosingTheQuery) {
+    exec("DROP VIEW V_Record");
+    exec("CREATE VIEW V_Record AS SELECT Checkinout.Logid, Checkinout.Userid, "
+         "Checkinout.CheckTime, Checkinout.CheckType, Checkinout.Sensorid, Userinfo.Name, "
+         "Userinfo.Deptid, Userinfo.Duty, Dept.DeptName, FingerClient.Clientid, "
+         "FingerClient.ClientName, Status.StatusText "
+         "FROM (((Checkinout INNER JOIN Userinfo ON Checkinout.Userid = Userinfo.Userid) "
+         "INNER JOIN Dept ON Userinfo.Deptid = Dept.Deptid) "
+         "INNER JOIN FingerClient ON Checkinout.Sensorid = FingerClient.ClientNumber) "
+         "INNER JOIN Status ON Checkinout.CheckType = Status.StatusChar");
+    RecordGridModel m;
+    std::vector<QString> failures;
+    QObject::connect(&m, &RecordGridModel::readFailed,
+                     [&](const QString& e) { failures.push_back(e); });
+    ASSERT_TRUE(m.open(db(), mirelo::records::recordRange(QDate(2024, 3, 5), QDate(2024, 3, 5))))
+        << m.lastError().toStdString();
+    for (int column : {int(RecordGridModel::ColWorkType), int(RecordGridModel::ColAttFlagText)}) {
+        for (Qt::SortOrder order : {Qt::DescendingOrder, Qt::AscendingOrder}) {
+            m.sort(column, order);
+            ASSERT_TRUE(m.isOpen()) << column << ": " << m.lastError().toStdString();
+            while (m.canFetchMore())
+                m.fetchMore();
+            ASSERT_EQ(m.rowCount(), kUsers * kTimes) << column;
+            EXPECT_FALSE(m.index(0, column).data().isValid());
+        }
+    }
+    EXPECT_TRUE(failures.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RecordGridPaging,
