@@ -59,6 +59,11 @@ QString noExportFieldText() {
                         QStringLiteral("请选择导出的字段！"));
 }
 
+QString noWorkbookWriterText() {
+    return ReadLangText(QStringLiteral("Resource"), QStringLiteral("NOExcel"),
+                        QStringLiteral("您的机器里未安装Microsoft Excel！"));
+}
+
 QString saveDialogFilter(ExportFormat format) {
     const int n = int(format) + 1;
     static const char16_t* const defaults[] = {u"文本文件 (*.txt)|*.txt", u"CSV文件 (*.csv)|*.csv",

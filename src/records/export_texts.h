@@ -25,6 +25,8 @@ QString fileExistQuestion(const QString& fileName);
 QString exportDoneText(const QString& fileName);
 // Shown when no field is ticked.
 QString noExportFieldText();
+// Shown when this build cannot write workbooks.
+QString noWorkbookWriterText();
 // The save dialog filter of a format, in Qt's notation ("Text (*.txt)"); the language file
 // writes it in the Windows notation "Text (*.txt)|*.txt".
 QString saveDialogFilter(ExportFormat format);

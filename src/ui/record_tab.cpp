@@ -7,7 +7,6 @@
 #include "records/sql_record_source.h"
 #include "records/xlsx_export_writer.h"
 #include "store/data_module.h"
-#include "store/lang_text.h"
 #include "store/language.h"
 #include "ui/record_grid_model.h"
 #include "ui/ribbon.h"
@@ -219,9 +218,7 @@ void RecordTab::S_ExportClick() {
         !m_prompter.confirm(records::fileExistQuestion(path), ops::DefaultButton::Ok))
         return;
     if (options.format == records::ExportFormat::Xlsx && !records::XlsxExportWriter::available()) {
-        m_prompter.information(
-            store::ReadLangText(QStringLiteral("Resource"), QStringLiteral("NOExcel"),
-                                QStringLiteral("您的机器里未安装Microsoft Excel！")));
+        m_prompter.information(records::noWorkbookWriterText());
         return;
     }
 

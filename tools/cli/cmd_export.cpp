@@ -213,9 +213,7 @@ int cmdExport(CliApp& app, const QStringList& args) {
             return rc;
     }
     if (options.format == records::ExportFormat::Xlsx && !records::XlsxExportWriter::available())
-        return app.failure(
-            store::ReadLangText(QStringLiteral("Resource"), QStringLiteral("NOExcel"),
-                                QStringLiteral("您的机器里未安装Microsoft Excel！")));
+        return app.failure(records::noWorkbookWriterText());
 
     if (!app.openDatabase())
         return ExitFailed;

@@ -32,7 +32,8 @@ protected:
                            saveDialogFilter(ExportFormat::Text),
                            saveDialogFilter(ExportFormat::Csv),
                            saveDialogFilter(ExportFormat::Xlsx),
-                           verificationKindText(12)} +
+                           verificationKindText(12),
+                           noWorkbookWriterText()} +
                exportFieldTextsFromLanguage();
     }
     QString m_dir;
