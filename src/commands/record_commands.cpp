@@ -30,6 +30,13 @@ void quietLine(ops::OperationContext& ctx, const QString& caption, const QString
         reportLine(ctx, caption, text);
 }
 
+// Records the database refused. Shown even while monitoring, whose read lines are silent: the
+// punches stay on the terminal, but nothing is collected until the operator mends the database.
+void storeFailed(ops::OperationContext& ctx, const QString& caption, const RecordSink& sink) {
+    quietLine(ctx, caption, readFailedText());
+    reportLine(ctx, caption, storeFailedText(sink.lastError()));
+}
+
 // Whether a failed exchange had the start of a reply: its reply code had arrived.
 bool replyBegan(const QByteArray& partial) {
     return partial.size() > 5 && partial.at(5) != 0;
@@ -87,8 +94,12 @@ bool readBatches(ops::OperationContext& ctx, RecordSink& sink, const QString& ca
             readBatch(ctx, serial, i == 0 ? firstMode : std::uint8_t{ReadContinue}, count);
         // A batch that cannot be stored fails like one that cannot be read: nothing is
         // acknowledged, so the terminal offers the same records to the next download.
-        if (!records || !sink.storeBatch(ctx, *records, count)) {
+        if (!records) {
             quietLine(ctx, caption, readFailedText());
+            return false;
+        }
+        if (!sink.storeBatch(ctx, *records, count)) {
+            storeFailed(ctx, caption, sink);
             return false;
         }
         ctx.progressAdvance(count);
@@ -125,7 +136,7 @@ bool download(ops::OperationContext& ctx, RecordSink& sink, const QString& capti
     if (!complete)
         return false;
     if (!lasting) {
-        quietLine(ctx, caption, readFailedText());
+        storeFailed(ctx, caption, sink);
         return false;
     }
     quietLine(ctx, caption, readDoneText(static_cast<int>(total), read));
@@ -200,9 +211,12 @@ bool TestReadRecords(ops::OperationContext& ctx, RecordSink& sink, const QString
     if (l && l->exchange(frame, reply) && link::replyAccepted(reply, Command::ReadRecords))
         rr = decodeReadReply(link::replyData(reply));
     // The terminal sends what it has, up to the 25 asked for; all of it must be there.
-    if (rr.count < 0 || rr.count > kMaxRecordsPerRead || !rr.complete ||
-        !sink.storeBatch(ctx, rr.records, rr.count) || !sink.commit(ctx)) {
+    if (rr.count < 0 || rr.count > kMaxRecordsPerRead || !rr.complete) {
         quietLine(ctx, caption, readFailedText());
+        return false;
+    }
+    if (!sink.storeBatch(ctx, rr.records, rr.count) || !sink.commit(ctx)) {
+        storeFailed(ctx, caption, sink);
         return false;
     }
     pause(ctx);
@@ -294,6 +308,10 @@ QString clearDoneText() {
 }
 QString clearFailedText() {
     return messageText("Msg117", "清除考勤记录失败");
+}
+QString storeFailedText(const QString& why) {
+    QString text = messageText("MsgStoreFailed", "考勤记录无法保存到数据库：%s");
+    return text.replace(QLatin1String("%s"), why);
 }
 
 } // namespace mirelo::commands

@@ -22,6 +22,8 @@ public:
     // before anything is acknowledged or cleared, and when a download ends early. False when
     // they cannot be stored; they are dropped then.
     virtual bool commit(ops::OperationContext&) { return true; }
+    // Why the last storeBatch() or commit() failed, in the database's own words; may be empty.
+    virtual QString lastError() const { return {}; }
 };
 
 // 0x3C. No line of its own.
@@ -50,12 +52,13 @@ bool ClearAllRecords(ops::OperationContext& ctx, const QString& caption, qint64 
 bool WriteRecordsBack(ops::OperationContext& ctx, qint64 serial);
 
 // The lines of the record operations.
-QString countFailedText();                 // Msg119
-QString noNewRecordsText();                // Msg47
-QString noRecordsText();                   // Msg48
-QString readFailedText();                  // Msg15
-QString readDoneText(int total, int read); // Msg16
-QString clearDoneText();                   // Msg116
-QString clearFailedText();                 // Msg117
+QString countFailedText();                   // Msg119
+QString noNewRecordsText();                  // Msg47
+QString noRecordsText();                     // Msg48
+QString readFailedText();                    // Msg15
+QString readDoneText(int total, int read);   // Msg16
+QString clearDoneText();                     // Msg116
+QString clearFailedText();                   // Msg117
+QString storeFailedText(const QString& why); // MsgStoreFailed
 
 } // namespace mirelo::commands

@@ -43,7 +43,7 @@ public:
 
     int stored() const { return m_stored; }         // rows inserted so far
     int duplicates() const { return m_duplicates; } // punches found already stored
-    QString lastError() const { return m_error; }
+    QString lastError() const override { return m_error; }
 
     // The status index a record is stored with under a terminal's RecStatus.
     static int effectiveStatus(int terminalStatus, std::optional<int> recStatus);

@@ -151,9 +151,10 @@ TEST(RecordLines, ShippedLanguageFilesCarryEveryLine) {
     mirelo::store::setAppDir(mirelo::testing::makeTempDir());
     mirelo::store::setShippedLanguageDir(langDir);
     const auto lines = [] {
-        return QStringList{countFailedText(), noNewRecordsText(), noRecordsText(),
-                           readFailedText(),  readDoneText(3, 2), clearDoneText(),
-                           clearFailedText()};
+        return QStringList{countFailedText(),  noNewRecordsText(),
+                           noRecordsText(),    readFailedText(),
+                           readDoneText(3, 2), clearDoneText(),
+                           clearFailedText(),  storeFailedText(QStringLiteral("disk full"))};
     };
     mirelo::store::resetLanguageState();
     const QStringList builtIn = lines();

@@ -36,6 +36,7 @@ public:
         ++commits;
         return !failCommit;
     }
+    QString lastError() const override { return QStringLiteral("disk full"); }
     std::vector<int> requested_;
     std::vector<AttRecord> stored;
     int failOnBatch = -1;
@@ -266,7 +267,19 @@ TEST_F(RecordCommands, NothingIsAcknowledgedAfterAStoreFailureOrAStop) {
     EXPECT_FALSE(commands::ReadNewRecords(ctx, sink, kCaption, 20000));
     EXPECT_EQ(terminal->framesOf(0x40).size(), 2); // the second batch was read, not stored
     EXPECT_TRUE(terminal->framesOf(0x4E).isEmpty());
-    EXPECT_EQ(ctx.texts, QStringList{kCaption + "读取考勤记录失败"});
+    const QStringList storeFailed{kCaption + "读取考勤记录失败",
+                                  kCaption + "考勤记录无法保存到数据库：disk full"};
+    EXPECT_EQ(ctx.texts, storeFailed);
+    EXPECT_EQ(sim().newRecordCount(), 60u);
+
+    // While monitoring, only the database's refusal is shown.
+    terminal->sent.clear();
+    ctx.texts.clear();
+    ctx.setMonitoring(true);
+    EXPECT_FALSE(commands::ReadNewRecords(ctx, sink, kCaption, 20000));
+    ctx.setMonitoring(false);
+    EXPECT_EQ(ctx.texts, QStringList{storeFailed.last()});
+    EXPECT_TRUE(terminal->framesOf(0x4E).isEmpty());
     EXPECT_EQ(sim().newRecordCount(), 60u);
 
     // Records that cannot be made lasting are not acknowledged either.
@@ -277,7 +290,7 @@ TEST_F(RecordCommands, NothingIsAcknowledgedAfterAStoreFailureOrAStop) {
     EXPECT_FALSE(commands::ReadNewRecords(ctx, unlasting, kCaption, 20000));
     EXPECT_EQ(terminal->framesOf(0x40).size(), 3);
     EXPECT_TRUE(terminal->framesOf(0x4E).isEmpty());
-    EXPECT_EQ(ctx.texts, QStringList{kCaption + "读取考勤记录失败"});
+    EXPECT_EQ(ctx.texts, storeFailed);
     EXPECT_FALSE(commands::TestReadRecords(ctx, unlasting, kCaption, 20000));
     EXPECT_TRUE(terminal->framesOf(0x4E).isEmpty());
 
