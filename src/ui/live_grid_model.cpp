@@ -1,5 +1,6 @@
 #include "ui/live_grid_model.h"
 
+#include "ops/live_columns.h"
 #include "store/mem_table.h"
 
 #include <algorithm>
@@ -24,17 +25,11 @@ const QStringList& LiveGridModel::columnFields() {
 }
 
 QStringList LiveGridModel::columnObjectNames() {
-    QStringList names;
-    for (int i = 1; i <= columnFields().size(); ++i)
-        names << QStringLiteral("cxGrid1DBTableView1Column%1").arg(i);
-    return names;
+    return ops::liveColumnObjectNames();
 }
 
 QStringList LiveGridModel::defaultCaptions() {
-    return {QStringLiteral("编号"),     QStringLiteral("姓名"),     QStringLiteral("日期/时间"),
-            QStringLiteral("状态说明"), QStringLiteral("机器号"),   QStringLiteral("机器序列号"),
-            QStringLiteral("机器名称"), QStringLiteral("部门"),     QStringLiteral("职务"),
-            QStringLiteral("工作码"),   QStringLiteral("比对方式"), QStringLiteral("比对方式")};
+    return ops::liveColumnDefaultCaptions();
 }
 
 void LiveGridModel::rebuild() {

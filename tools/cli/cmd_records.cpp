@@ -5,6 +5,7 @@
 #include "link/trace_log.h"
 #include "ops/batch_runner.h"
 #include "ops/link_setup.h"
+#include "ops/live_columns.h"
 #include "ops/record_store.h"
 
 #include <QDateTime>
@@ -182,14 +183,9 @@ int cmdMonitor(CliApp& app, const QStringList& args) {
     ctx.setLink(&lnk);
     ctx.setDatabase(app.db);
 
-    app.out << QStringList{QStringLiteral("编号"),      QStringLiteral("姓名"),
-                           QStringLiteral("日期/时间"), QStringLiteral("状态说明"),
-                           QStringLiteral("机器号"),    QStringLiteral("机器序列号"),
-                           QStringLiteral("机器名称"),  QStringLiteral("部门"),
-                           QStringLiteral("职务"),      QStringLiteral("工作码"),
-                           QStringLiteral("比对方式")}
-                   .join(QLatin1Char('\t'))
-            << '\n';
+    QStringList header = ops::liveColumnCaptions();
+    header.removeAt(ops::kLiveAttFlagColumn);
+    app.out << header.join(QLatin1Char('\t')) << '\n';
     app.out.flush();
 
     QElapsedTimer clock;
