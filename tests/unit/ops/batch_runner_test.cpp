@@ -5,7 +5,7 @@
 #include "core/clock.h"
 #include "ops/recording_context.h"
 #include "support/test_support.h"
-#include "unit/commands/fake_transport.h"
+#include "unit/ops/fake_link_fixture.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -74,25 +74,9 @@ TEST(BatchPlanning, EveryOperationRefusesWithoutTerminalsAndOnlyDestructiveOnesD
                      .needsConfirmation());
 }
 
-class Batch : public ::testing::Test {
+class Batch : public mirelo::testing::FakeLinkTest {
 protected:
-    void SetUp() override {
-        setClock(&clock);
-        ctx.setLink(&lnk);
-        store::Settings s;
-        s.delayTime = 150;
-        ctx.setSettings(s);
-    }
-    void TearDown() override {
-        link::Link::clearBusy();
-        setClock(nullptr);
-    }
-
-    ManualClock clock{QDateTime(QDate(2026, 5, 4), QTime(8, 0, 0))};
-    std::shared_ptr<FakeTerminal> terminal = std::make_shared<FakeTerminal>();
-    link::TraceLog trace{mirelo::testing::makeTempDir() + "Log"};
-    link::Link lnk{&trace, link::LinkSettings{}, mirelo::testing::fakeFactory(terminal)};
-    ops::RecordingContext ctx;
+    Batch() : FakeLinkTest(150) {}
 };
 
 TEST_F(Batch, WalksTheTickedTerminalsWithTextsProgressMarksAndTheRs485Pause) {

@@ -4,7 +4,7 @@
 #include "core/clock.h"
 #include "ops/recording_context.h"
 #include "support/test_support.h"
-#include "unit/commands/fake_transport.h"
+#include "unit/ops/fake_link_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,25 +13,9 @@ using mirelo::testing::FakeTerminal;
 
 namespace {
 
-class Visit : public ::testing::Test {
+class Visit : public mirelo::testing::FakeLinkTest {
 protected:
-    void SetUp() override {
-        setClock(&clock);
-        ctx.setLink(&lnk);
-        store::Settings s;
-        s.delayTime = 120;
-        ctx.setSettings(s);
-    }
-    void TearDown() override {
-        link::Link::clearBusy();
-        setClock(nullptr);
-    }
-
-    ManualClock clock{QDateTime(QDate(2026, 5, 4), QTime(8, 0, 0))};
-    std::shared_ptr<FakeTerminal> terminal = std::make_shared<FakeTerminal>();
-    link::TraceLog trace{mirelo::testing::makeTempDir() + "Log"};
-    link::Link lnk{&trace, link::LinkSettings{}, mirelo::testing::fakeFactory(terminal)};
-    ops::RecordingContext ctx;
+    Visit() : FakeLinkTest(120) {}
     ops::TerminalItem item = ops::makeTerminalItem("7", "Gate", "20000", 1, "10.1.1.1");
     ops::TerminalRoutine initialise = [](ops::OperationContext& c, ops::TerminalItem&,
                                          const QString& caption, qint64 serial) {
