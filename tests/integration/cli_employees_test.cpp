@@ -1,6 +1,7 @@
 // mirelo-cli employees list: every employee, or those of a department and the departments
 // below it, one line each with the department name and the terminals.
 #include "cli/cli_app.h"
+#include "integration/cli_run.h"
 #include "store/database.h"
 #include "store/schema.h"
 #include "support/test_support.h"
@@ -13,11 +14,7 @@ using namespace mirelo;
 
 namespace {
 
-struct CliRun {
-    int rc = -1;
-    QString out;
-    QString err;
-};
+using mirelo::testing::CliRun;
 
 class CliEmployees : public ::testing::Test {
 protected:
@@ -53,15 +50,9 @@ protected:
     }
 
     CliRun run(const QStringList& args) {
-        CliRun r;
-        QTextStream out(&r.out);
-        QTextStream err(&r.err);
         cli::CliOptions opts;
         opts.interactive = 0;
-        r.rc = cli::runCli(QStringList{"--home", home} + args, out, err, opts);
-        out.flush();
-        err.flush();
-        return r;
+        return mirelo::testing::runCliCaptured(QStringList{"--home", home} + args, opts);
     }
 
     QString home = mirelo::testing::makeTempDir();

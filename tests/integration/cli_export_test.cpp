@@ -1,6 +1,7 @@
 // mirelo-cli records count and export on a seeded database, on SQLite and (when configured)
 // PostgreSQL: the whole-day range rule, the files the writers produce, exit codes and usage.
 #include "cli/cli_app.h"
+#include "integration/cli_run.h"
 #include "records/export_job.h"
 #include "records/export_options.h"
 #include "records/record_range.h"
@@ -23,11 +24,7 @@ using namespace mirelo;
 
 namespace {
 
-struct CliRun {
-    int rc = -1;
-    QString out;
-    QString err;
-};
+using mirelo::testing::CliRun;
 
 QByteArray readAll(const QString& path) {
     QFile f(path);
@@ -88,15 +85,9 @@ protected:
     }
 
     CliRun run(const QStringList& args) {
-        CliRun r;
-        QTextStream out(&r.out);
-        QTextStream err(&r.err);
         cli::CliOptions opts;
         opts.interactive = 0;
-        r.rc = cli::runCli(QStringList{"--home", home} + args, out, err, opts);
-        out.flush();
-        err.flush();
-        return r;
+        return mirelo::testing::runCliCaptured(QStringList{"--home", home} + args, opts);
     }
 
     // What the export writers make of the same records, for comparison.

@@ -1,6 +1,7 @@
 // mirelo-cli's model command, run in-process against the simulator.
 #include "cli/cli_app.h"
 #include "core/clock.h"
+#include "integration/cli_run.h"
 #include "support/test_support.h"
 #include "termsim/lib/sim_host.h"
 
@@ -14,20 +15,10 @@ using namespace mirelo;
 
 namespace {
 
-struct CliRun {
-    int rc = -1;
-    QString out;
-    QString err;
-};
+using mirelo::testing::CliRun;
 
 CliRun runCli(const QStringList& args) {
-    CliRun r;
-    QTextStream out(&r.out);
-    QTextStream err(&r.err);
-    r.rc = cli::runCli(args, out, err);
-    out.flush();
-    err.flush();
-    return r;
+    return mirelo::testing::runCliCaptured(args);
 }
 
 // A loopback port nobody listens on.

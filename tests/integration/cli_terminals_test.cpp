@@ -1,5 +1,6 @@
 // mirelo-cli's terminal register and control commands, in-process against the simulator.
 #include "cli/cli_app.h"
+#include "integration/cli_run.h"
 #include "support/test_support.h"
 #include "termsim/lib/sim_host.h"
 
@@ -11,11 +12,7 @@ using namespace mirelo;
 
 namespace {
 
-struct CliRun {
-    int rc = -1;
-    QString out;
-    QString err;
-};
+using mirelo::testing::CliRun;
 
 class CliTerminals : public ::testing::Test {
 protected:
@@ -29,18 +26,12 @@ protected:
     }
     // `interactive`: whether a person can answer, with `answers` typed.
     CliRun run(const QStringList& args, int interactive = 0, const QString& answers = {}) {
-        CliRun r;
-        QTextStream out(&r.out);
-        QTextStream err(&r.err);
         QString typed = answers;
         QTextStream in(&typed);
         cli::CliOptions opts;
         opts.interactive = interactive;
         opts.in = &in;
-        r.rc = cli::runCli(QStringList{"--home", home} + args, out, err, opts);
-        out.flush();
-        err.flush();
-        return r;
+        return mirelo::testing::runCliCaptured(QStringList{"--home", home} + args, opts);
     }
 
     QString simAddress() const { return QString("127.0.0.1:%1").arg(sim.tcpPort()); }

@@ -1,6 +1,8 @@
 #include "support/test_support.h"
 
 #include <QTemporaryDir>
+#include <QtGlobal>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -10,6 +12,20 @@ QString makeTempDir() {
     static std::vector<std::unique_ptr<QTemporaryDir>> dirs;
     dirs.push_back(std::make_unique<QTemporaryDir>());
     return dirs.back()->path() + QLatin1Char('/');
+}
+
+ScopedZone::ScopedZone(const char* zone)
+    : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ")) {
+    qputenv("TZ", zone);
+    tzset();
+}
+
+ScopedZone::~ScopedZone() {
+    if (m_had)
+        qputenv("TZ", m_old);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 } // namespace mirelo::testing

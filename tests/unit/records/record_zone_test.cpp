@@ -7,35 +7,12 @@
 #include "store/schema.h"
 #include "store/status_cache.h"
 #include "support/db_fixture.h"
+#include "support/test_support.h"
 
-#include <QByteArray>
-#include <ctime>
 #include <gtest/gtest.h>
 
 namespace mirelo::records {
 namespace {
-
-// Runs the test in a zone whose clocks skip 02:00-03:00 on 2024-03-31 and repeat 02:00-03:00 on
-// 2024-10-27, then puts the zone back.
-class ZoneGuard {
-public:
-    explicit ZoneGuard(const char* zone) : m_had(qEnvironmentVariableIsSet("TZ")) {
-        m_old = qgetenv("TZ");
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ZoneGuard() {
-        if (m_had)
-            qputenv("TZ", m_old);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_had;
-    QByteArray m_old;
-};
 
 class RecordZone : public mirelo::testing::DbTest {
 protected:
@@ -60,7 +37,8 @@ protected:
 };
 
 TEST_P(RecordZone, SkippedAndRepeatedHoursKeepTheirTimes) {
-    const ZoneGuard zone("Europe/Berlin");
+    // Clocks skip 02:00-03:00 on 2024-03-31 and repeat 02:00-03:00 on 2024-10-27.
+    const mirelo::testing::ScopedZone zone("Europe/Berlin");
     const struct {
         QDate day;
         QStringList times;

@@ -1,33 +1,12 @@
 #include "store/schema.h"
 #include "support/db_fixture.h"
-
-#include <ctime>
+#include "support/test_support.h"
 
 using namespace mirelo::store;
 using mirelo::testing::DbTest;
+using mirelo::testing::ScopedZone;
 
 namespace {
-
-// Runs a test body in another local zone and puts the old one back.
-class ScopedZone {
-public:
-    explicit ScopedZone(const char* zone)
-        : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ")) {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ScopedZone() {
-        if (m_had)
-            qputenv("TZ", m_old);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_had;
-    QByteArray m_old;
-};
 
 // Berlin skips 02:00-03:00 on 2026-03-29 and repeats 02:00-03:00 on 2026-10-25; Santiago
 // skips the midnight hour of 2024-09-08.
