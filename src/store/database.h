@@ -93,7 +93,7 @@ DbChange applyNewConnection(QString& current, const QString& chosen,
 // timestamp on PostgreSQL (the same text binds to it without any time-zone shift). Bind
 // times only through these; a QDateTime bound directly is written differently by each driver.
 // Punch times and dates are plain wall-clock values of the terminal: the text is made from the
-// date and the time as they stand, whatever the time spec, so a local time that the
+// date and the time as they stand, whatever their Qt::TimeSpec, so a local time that the
 // workstation's zone skips (Qt calls it invalid, yet keeps its date and time) is written too.
 QString dateTimeText(const QDateTime& t); // empty when the date or the time is not valid
 QVariant sqlDateTime(const QDateTime& t); // null when dateTimeText is empty
