@@ -96,22 +96,18 @@ int BatchController::selectedTerminalRow() const {
 }
 
 void BatchController::setWindowEnabled(const ops::Operation& op, bool on) {
-    if (!on) {
-        m_disabled.clear();
-        if (!op.disablesWindow)
-            return;
-        QStringList names{QStringLiteral("cxListView1"), QStringLiteral("cxTreeView2")};
-        if (op.onEmployees)
-            names << QStringLiteral("cxGrid2") << QStringLiteral("cxTreeView1");
-        m_disabled << m_window.ribbon();
-        for (const QString& n : names)
-            m_disabled << m_window.findChild<QWidget*>(n);
+    if (on) {
+        m_lock.unlock();
+        return;
     }
-    for (const QPointer<QWidget>& w : m_disabled)
-        if (w)
-            w->setEnabled(on);
-    if (on)
-        m_disabled.clear();
+    QList<QWidget*> widgets;
+    if (op.disablesWindow) {
+        widgets = operationStarters(&m_window);
+        if (op.onEmployees)
+            widgets << m_window.findChild<QWidget*>(QStringLiteral("cxGrid2"))
+                    << m_window.findChild<QWidget*>(QStringLiteral("cxTreeView1"));
+    }
+    m_lock.lock(widgets);
 }
 
 bool BatchController::startBatch(ops::OperationId id, ops::TerminalRoutine routine) {

@@ -1,6 +1,7 @@
 #pragma once
 #include "ops/batch_runner.h"
 #include "ops/operations.h"
+#include "ui/widget_lock.h"
 
 #include <QHash>
 #include <QObject>
@@ -57,8 +58,8 @@ private:
     int m_jobId = 0; // the running batch's job, 0 when none
     ops::OperationId m_op{};
     QHash<int, ops::SingleOperationId> m_singleJobs;
-    QVector<QPointer<QWidget>> m_disabled; // what the running batch disabled
-    int m_progressMax = -1;                // the jobs' last progress maximum; -1 none yet
+    WidgetLock m_lock;      // what the running batch disabled
+    int m_progressMax = -1; // the jobs' last progress maximum; -1 none yet
 };
 
 } // namespace mirelo::ui

@@ -155,18 +155,10 @@ void MonitorController::showCounters() {
 // ---- polls and scheduled downloads ---------------------------------------------------------
 
 void MonitorController::setWindowBusy(bool busy) {
-    if (busy) {
-        m_disabled = {m_window.ribbon(), named<QWidget>(&m_window, "cxListView1"),
-                      named<QWidget>(&m_window, "cxTreeView2")};
-        for (const QPointer<QWidget>& w : m_disabled)
-            if (w)
-                w->setEnabled(false);
-    } else {
-        for (const QPointer<QWidget>& w : m_disabled)
-            if (w)
-                w->setEnabled(true);
-        m_disabled.clear();
-    }
+    if (busy)
+        m_lock.lock(operationStarters(&m_window));
+    else
+        m_lock.unlock();
     if (auto* stop = named<QPushButton>(&m_window, "SP_Stop"))
         stop->setEnabled(busy);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "ops/live_record.h"
 #include "ops/monitoring.h"
+#include "ui/widget_lock.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -108,7 +109,7 @@ private:
     int m_pollJob = 0;
     int m_downloadJob = 0;
     std::shared_ptr<ops::PollResult> m_jobResult;
-    QVector<QPointer<QWidget>> m_disabled;
+    WidgetLock m_lock; // what polls and scheduled downloads disable
 };
 
 } // namespace mirelo::ui

@@ -259,9 +259,10 @@ void RecordTab::S_ExportClick() {
 }
 
 void RecordTab::setWindowEnabled(bool on) {
-    for (QWidget* w : {m_w.dxRibbon1, m_w.cxListView1, m_w.cxTreeView2})
-        if (w)
-            w->setEnabled(on);
+    if (on)
+        m_lock.unlock();
+    else
+        m_lock.lock({m_w.dxRibbon1, m_w.cxListView1, m_w.cxTreeView2});
 }
 
 void RecordTab::updateProgress() {

@@ -2,6 +2,7 @@
 #include "records/export_job.h"
 #include "records/export_options.h"
 #include "records/record_range.h"
+#include "ui/widget_lock.h"
 
 #include <QObject>
 #include <QPointer>
@@ -108,6 +109,7 @@ private:
     ops::Prompter& m_prompter;
     RecordGridModel* m_model = nullptr;
     SaveFileChooser m_chooser;
+    WidgetLock m_lock; // the ribbon and terminal lists during an export
     QTimer* m_progressTimer = nullptr;
 
     int m_jobId = 0;
