@@ -1,8 +1,8 @@
 #include "personnel/dept_tree.h"
 
 #include "personnel/personnel_texts.h"
-#include "personnel/transaction.h"
 #include "store/database.h"
+#include "store/transaction.h"
 
 #include <QHash>
 #include <QSet>
@@ -281,7 +281,7 @@ DeptResult deleteDept(const QSqlDatabase& db, const DeptTree& tree, int node) {
     // The department goes together with the move of its employees, never without it: they
     // would be left in a department that no longer exists.
     QSqlQuery q(db);
-    Transaction t(db);
+    store::Transaction t(db);
     if (!store::execSql(q, QStringLiteral("DELETE FROM Dept WHERE Deptid = ?"), {d})) {
         r.message = q.lastError().text();
         return r;
@@ -304,7 +304,7 @@ int moveEmployees(const QSqlDatabase& db, const QStringList& userids, int deptId
     // One commit for the whole move: a commit per employee made moving a large register take
     // minutes.
     QSqlQuery q(db);
-    Transaction t(db);
+    store::Transaction t(db);
     for (const QString& u : userids) {
         if (!store::execSql(q, QStringLiteral("UPDATE Userinfo SET Deptid = ? WHERE Userid = ?"),
                             {deptId, u})) {

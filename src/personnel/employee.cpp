@@ -1,10 +1,10 @@
 #include "personnel/employee.h"
 
 #include "personnel/personnel_texts.h"
-#include "personnel/transaction.h"
 #include "store/app_dir.h"
 #include "store/database.h"
 #include "store/lang_text.h"
+#include "store/transaction.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -388,7 +388,7 @@ namespace {
 
 // The rows that refer to an employee; every statement runs even when one fails (a table a
 // database lacks). False when any failed.
-bool deleteRowsOf(Transaction& t, QSqlQuery& q, const QString& userid) {
+bool deleteRowsOf(store::Transaction& t, QSqlQuery& q, const QString& userid) {
     static const char* const tables[] = {"Checkinout",    "CheckLog",  "Usershift",
                                          "UserTempshift", "UserLeave", "UserPower"};
     bool all = true;
@@ -415,7 +415,7 @@ bool deleteTemplateFiles(const QString& dir, const QString& userid) {
 
 bool deleteCascade(const QSqlDatabase& db, const QString& userid, const QString& dir) {
     QSqlQuery q(db);
-    Transaction t(db);
+    store::Transaction t(db);
     const bool rows = deleteRowsOf(t, q, userid);
     // The fingerprints go only once the rows are gone for good.
     if (!t.commit())
@@ -433,7 +433,7 @@ int deleteEmployees(const QSqlDatabase& db, const QStringList& userids, const QS
     int deleted = 0;
     QStringList group;
     QSqlQuery q(db); // before the transaction, so a rollback comes before it is freed
-    std::optional<Transaction> t;
+    std::optional<store::Transaction> t;
     QElapsedTimer clock;
     auto flush = [&] {
         QString err;

@@ -1,8 +1,8 @@
 #include "personnel/rights.h"
 
-#include "personnel/transaction.h"
 #include "store/database.h"
 #include "store/lang_text.h"
+#include "store/transaction.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -157,7 +157,7 @@ bool saveRights(const QSqlDatabase& db, const QStringList& userids,
     // All employees or none: an error between an employee's delete and inserts would otherwise
     // leave that employee with no rights at all.
     QSqlQuery q(db);
-    Transaction t(db);
+    store::Transaction t(db);
     auto fail = [&] {
         if (error)
             *error = q.lastError().text();
@@ -196,7 +196,7 @@ CopyPowerResult copyPower(const QSqlDatabase& db, const QString& source, const Q
 
     // All targets or none, as the rights dialog saves.
     QSqlQuery q(db);
-    Transaction txn(db);
+    store::Transaction txn(db);
     for (const QString& t : targets) {
         if (t == source) {
             ++r.skipped;

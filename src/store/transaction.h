@@ -7,10 +7,10 @@
 #include <QString>
 #include <QVariantList>
 
-namespace mirelo::personnel {
+namespace mirelo::store {
 
-// The statements of one change of the register (the rights of the selected employees, a move,
-// a deletion) as one transaction: the change takes effect whole or not at all, and a change
+// The statements of one change (the rights of the selected employees, a move, a deletion) as
+// one transaction: the change takes effect whole or not at all, and a change
 // over thousands of employees costs one commit instead of one per statement. When no
 // transaction can be begun (one is already open on the connection), the statements take
 // effect one by one as before. Declare the statements' QSqlQuery before the Transaction, so
@@ -42,13 +42,13 @@ public:
     // transaction (PostgreSQL refuses every later statement of a transaction after an error).
     bool execIgnorable(QSqlQuery& q, const QString& sql, const QVariantList& params = {}) {
         if (!m_open)
-            return store::execSql(q, sql, params);
+            return execSql(q, sql, params);
         QSqlQuery mark(m_db);
-        mark.exec(QStringLiteral("SAVEPOINT personnel_step"));
-        const bool ok = store::execSql(q, sql, params);
+        mark.exec(QStringLiteral("SAVEPOINT step"));
+        const bool ok = execSql(q, sql, params);
         if (!ok)
-            mark.exec(QStringLiteral("ROLLBACK TO SAVEPOINT personnel_step"));
-        mark.exec(QStringLiteral("RELEASE SAVEPOINT personnel_step"));
+            mark.exec(QStringLiteral("ROLLBACK TO SAVEPOINT step"));
+        mark.exec(QStringLiteral("RELEASE SAVEPOINT step"));
         return ok;
     }
 
@@ -57,4 +57,4 @@ private:
     bool m_open = false;
 };
 
-} // namespace mirelo::personnel
+} // namespace mirelo::store
