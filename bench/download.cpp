@@ -28,7 +28,7 @@ const QString kCaption = QStringLiteral("1[Bench]");
 // Takes the records and keeps nothing: the link and the commands alone.
 class NullSink : public commands::RecordSink {
 public:
-    bool storeBatch(ops::OperationContext&, const std::vector<commands::AttRecord>& records,
+    bool storeBatch(session::CommandContext&, const std::vector<commands::AttRecord>& records,
                     int) override {
         count += static_cast<int>(records.size());
         return true;

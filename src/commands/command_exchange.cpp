@@ -10,11 +10,11 @@ QString messageText(const char* key, const char* def) {
     return store::messageText(key, def);
 }
 
-void reportLine(ops::OperationContext& ctx, const QString& caption, const QString& text) {
+void reportLine(session::CommandContext& ctx, const QString& caption, const QString& text) {
     ctx.infoLine(caption + text);
 }
 
-bool transact(ops::OperationContext& ctx, qint64 serial, link::Command command,
+bool transact(session::CommandContext& ctx, qint64 serial, link::Command command,
               const QByteArray& data, QByteArray* reply) {
     link::Link* l = ctx.link();
     if (!l || data.size() > static_cast<qsizetype>(link::kMaxCommandData))
@@ -29,7 +29,7 @@ bool transact(ops::OperationContext& ctx, qint64 serial, link::Command command,
     return true;
 }
 
-bool simpleCommand(ops::OperationContext& ctx, const QString& caption, qint64 serial,
+bool simpleCommand(session::CommandContext& ctx, const QString& caption, qint64 serial,
                    link::Command command, const QByteArray& data, const QString& failText,
                    const QString& okText) {
     if (!transact(ctx, serial, command, data)) {

@@ -1,6 +1,6 @@
 #pragma once
 #include "link/command_codes.h"
-#include "ops/operation_context.h"
+#include "session/command_context.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,17 +11,17 @@ namespace mirelo::commands {
 QString messageText(const char* key, const char* def);
 
 // Appends caption + text as an information line.
-void reportLine(ops::OperationContext& ctx, const QString& caption, const QString& text);
+void reportLine(session::CommandContext& ctx, const QString& caption, const QString& text);
 
 // One command over the link the caller opened (ctx.link()): builds the frame for `serial`,
 // exchanges it and checks the reply. True only when the exchange succeeded, the reply code is
 // the command plus 0x80 and the return code is 0; `reply` then holds the whole reply frame.
-bool transact(ops::OperationContext& ctx, qint64 serial, link::Command command,
+bool transact(session::CommandContext& ctx, qint64 serial, link::Command command,
               const QByteArray& data = {}, QByteArray* reply = nullptr);
 
 // A command whose only outcome is success or failure, reported as caption + the matching text.
 // An empty success text writes nothing on success.
-bool simpleCommand(ops::OperationContext& ctx, const QString& caption, qint64 serial,
+bool simpleCommand(session::CommandContext& ctx, const QString& caption, qint64 serial,
                    link::Command command, const QByteArray& data, const QString& failText,
                    const QString& okText);
 

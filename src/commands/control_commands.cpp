@@ -41,54 +41,35 @@ bool modelSupportsNetwork(const QString& model) {
     return model.endsWith(QLatin1Char('N'));
 }
 
-bool SetClock(ops::OperationContext& ctx, const QString& caption, qint64 serial) {
+bool SetClock(session::CommandContext& ctx, const QString& caption, qint64 serial) {
     // The time is taken once, when the frame is built.
     return simpleCommand(ctx, caption, serial, Command::SetClock, clockData(mirelo::clock().now()),
                          messageText("Msg1", "同步时间失败"), messageText("Msg2", "同步时间成功"));
 }
 
-bool Initialise(ops::OperationContext& ctx, const QString& caption, qint64 serial) {
+bool Initialise(session::CommandContext& ctx, const QString& caption, qint64 serial) {
     return simpleCommand(ctx, caption, serial, Command::Initialise, {},
                          messageText("Msg3", "初始化失败"), messageText("Msg4", "初始化成功"));
 }
 
-bool OpenDoor(ops::OperationContext& ctx, const QString& caption, qint64 serial) {
+bool OpenDoor(session::CommandContext& ctx, const QString& caption, qint64 serial) {
     return simpleCommand(ctx, caption, serial, Command::OpenDoor, {},
                          messageText("Msg5", "软件开门失败"), messageText("Msg6", "软件开门成功"));
 }
 
-bool ClearAdministrators(ops::OperationContext& ctx, const QString& caption, qint64 serial) {
+bool ClearAdministrators(session::CommandContext& ctx, const QString& caption, qint64 serial) {
     return simpleCommand(ctx, caption, serial, Command::ClearAdmins, {},
                          messageText("Msg163", "清除管理员失败"),
                          messageText("Msg164", "清除管理员成功"));
 }
 
-bool ReadModel(ops::OperationContext& ctx, const QString& caption, qint64 serial) {
+bool ReadModel(session::CommandContext& ctx, const QString& caption, qint64 serial) {
     QByteArray reply;
     if (!transact(ctx, serial, Command::ReadModel, {}, &reply)) {
         reportLine(ctx, caption, messageText("Msg165", "获取终端型号失败"));
         return false;
     }
     ctx.machine().Model = modelName(link::replyData(reply));
-    return true;
-}
-
-bool EnsureModel(ops::OperationContext& ctx, ops::TerminalItem& item, const QString& caption,
-                 qint64 serial) {
-    const QString cached = item.subItems.value(ops::SubModel);
-    if (!cached.isEmpty()) {
-        ctx.machine().Model = cached;
-        return true;
-    }
-    if (!ReadModel(ctx, caption, serial))
-        return false;
-    const QString model = ctx.machine().Model;
-    while (item.subItems.size() <= ops::SubModel)
-        item.subItems.append(QString());
-    item.subItems[ops::SubModel] = model;
-    ctx.cacheModel(ctx.currentRow(), model);
-    if (ctx.machine().LinkKind == link::LinkRs485)
-        ctx.rs485Pause();
     return true;
 }
 

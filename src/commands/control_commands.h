@@ -1,6 +1,5 @@
 #pragma once
-#include "ops/operation_context.h"
-#include "ops/terminal_list.h"
+#include "session/command_context.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -23,21 +22,14 @@ bool modelSupportsNetwork(const QString& model);           // name ends with "N"
 
 // The command routines. Each uses the link the caller opened (ctx.link()), appends its line
 // (caption + text) to the information pane and returns true on success.
-bool SetClock(ops::OperationContext& ctx, const QString& caption, qint64 serial);
-bool Initialise(ops::OperationContext& ctx, const QString& caption, qint64 serial);
-bool OpenDoor(ops::OperationContext& ctx, const QString& caption, qint64 serial);
-bool ClearAdministrators(ops::OperationContext& ctx, const QString& caption, qint64 serial);
+bool SetClock(session::CommandContext& ctx, const QString& caption, qint64 serial);
+bool Initialise(session::CommandContext& ctx, const QString& caption, qint64 serial);
+bool OpenDoor(session::CommandContext& ctx, const QString& caption, qint64 serial);
+bool ClearAdministrators(session::CommandContext& ctx, const QString& caption, qint64 serial);
 
 // Reads the model into ctx.machine().Model. Writes a line only on failure, and then leaves
 // Model as it was.
-bool ReadModel(ops::OperationContext& ctx, const QString& caption, qint64 serial);
-
-// Takes the model from the item's cache (sub-item 9) when it holds one, without asking the
-// terminal. Otherwise reads it, stores it in the item and in the list row ctx.currentRow()
-// (ctx.cacheModel), and on RS-485 pauses DelayTime so the next command does not follow the
-// reply too closely.
-bool EnsureModel(ops::OperationContext& ctx, ops::TerminalItem& item, const QString& caption,
-                 qint64 serial);
+bool ReadModel(session::CommandContext& ctx, const QString& caption, qint64 serial);
 
 // The line a terminal gets when its model lacks an operation.
 QString noSuchFunctionText();

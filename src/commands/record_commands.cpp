@@ -19,20 +19,20 @@ namespace {
 constexpr int kReadRetries = 3;
 
 // The DelayTime pause between steps, made only on RS-485.
-void pause(ops::OperationContext& ctx) {
+void pause(session::CommandContext& ctx) {
     if (ctx.machine().LinkKind == link::LinkRs485)
         ctx.rs485Pause();
 }
 
 // Lines that live monitoring keeps out of the pane: it polls every five seconds.
-void quietLine(ops::OperationContext& ctx, const QString& caption, const QString& text) {
+void quietLine(session::CommandContext& ctx, const QString& caption, const QString& text) {
     if (!ctx.monitoring())
         reportLine(ctx, caption, text);
 }
 
 // Records the database refused. Shown even while monitoring, whose read lines are silent: the
 // punches stay on the terminal, but nothing is collected until the operator mends the database.
-void storeFailed(ops::OperationContext& ctx, const QString& caption, const RecordSink& sink) {
+void storeFailed(session::CommandContext& ctx, const QString& caption, const RecordSink& sink) {
     quietLine(ctx, caption, readFailedText());
     reportLine(ctx, caption, storeFailedText(sink.lastError()));
 }
@@ -45,7 +45,7 @@ bool replyBegan(const QByteArray& partial) {
 // One 0x40 batch: `count` records asked for with `mode`. A reply that began to arrive and then
 // failed, or whose records are not the number asked for, is asked for again with mode 0x10 up
 // to three times; silence or a refusal ends the batch at once. Nullopt when it failed.
-std::optional<std::vector<AttRecord>> readBatch(ops::OperationContext& ctx, qint64 serial,
+std::optional<std::vector<AttRecord>> readBatch(session::CommandContext& ctx, qint64 serial,
                                                 std::uint8_t mode, int count) {
     link::Link* l = ctx.link();
     if (!l)
@@ -78,7 +78,7 @@ enum class Download { NewRecords, AllRecords };
 
 // The common loop of both downloads: `total` records in batches of 25, the first with
 // `firstMode`. False when stopped, a batch failed or a batch could not be stored.
-bool readBatches(ops::OperationContext& ctx, RecordSink& sink, const QString& caption,
+bool readBatches(session::CommandContext& ctx, RecordSink& sink, const QString& caption,
                  qint64 serial, std::uint32_t total, std::uint8_t firstMode, int& read) {
     pause(ctx);
     ctx.progressPosition(0);
@@ -109,7 +109,7 @@ bool readBatches(ops::OperationContext& ctx, RecordSink& sink, const QString& ca
     return true;
 }
 
-bool download(ops::OperationContext& ctx, RecordSink& sink, const QString& caption, qint64 serial,
+bool download(session::CommandContext& ctx, RecordSink& sink, const QString& caption, qint64 serial,
               Download kind) {
     pause(ctx);
     RecordCounts before;
@@ -171,7 +171,7 @@ std::optional<std::uint32_t> storedSeconds(const QVariant& v) {
 
 } // namespace
 
-bool ReadRecordCounts(ops::OperationContext& ctx, qint64 serial, RecordCounts& counts) {
+bool ReadRecordCounts(session::CommandContext& ctx, qint64 serial, RecordCounts& counts) {
     QByteArray reply;
     if (!transact(ctx, serial, Command::ReadRecordCounts, {}, &reply))
         return false;
@@ -182,17 +182,17 @@ bool ReadRecordCounts(ops::OperationContext& ctx, qint64 serial, RecordCounts& c
     return true;
 }
 
-bool ReadNewRecords(ops::OperationContext& ctx, RecordSink& sink, const QString& caption,
+bool ReadNewRecords(session::CommandContext& ctx, RecordSink& sink, const QString& caption,
                     qint64 serial) {
     return download(ctx, sink, caption, serial, Download::NewRecords);
 }
 
-bool ReadAllRecords(ops::OperationContext& ctx, RecordSink& sink, const QString& caption,
+bool ReadAllRecords(session::CommandContext& ctx, RecordSink& sink, const QString& caption,
                     qint64 serial) {
     return download(ctx, sink, caption, serial, Download::AllRecords);
 }
 
-bool TestReadRecords(ops::OperationContext& ctx, RecordSink& sink, const QString& caption,
+bool TestReadRecords(session::CommandContext& ctx, RecordSink& sink, const QString& caption,
                      qint64 serial) {
     RecordCounts counts;
     if (!ReadRecordCounts(ctx, serial, counts)) {
@@ -223,11 +223,11 @@ bool TestReadRecords(ops::OperationContext& ctx, RecordSink& sink, const QString
     return AcknowledgeRecords(ctx, static_cast<std::uint32_t>(rr.count), serial);
 }
 
-bool AcknowledgeRecords(ops::OperationContext& ctx, std::uint32_t count, qint64 serial) {
+bool AcknowledgeRecords(session::CommandContext& ctx, std::uint32_t count, qint64 serial) {
     return transact(ctx, serial, Command::ClearRecords, acknowledgeData(count));
 }
 
-bool ClearAllRecords(ops::OperationContext& ctx, const QString& caption, qint64 serial) {
+bool ClearAllRecords(session::CommandContext& ctx, const QString& caption, qint64 serial) {
     if (!transact(ctx, serial, Command::ClearRecords, clearAllData())) {
         reportLine(ctx, caption, clearFailedText());
         return false;
@@ -236,7 +236,7 @@ bool ClearAllRecords(ops::OperationContext& ctx, const QString& caption, qint64 
     return true;
 }
 
-bool WriteRecordsBack(ops::OperationContext& ctx, qint64 serial) {
+bool WriteRecordsBack(session::CommandContext& ctx, qint64 serial) {
     const QSqlDatabase db = ctx.database();
     link::Link* l = ctx.link();
     if (!l || !db.isOpen())

@@ -1,6 +1,6 @@
 #pragma once
 #include "commands/record_codec.h"
-#include "ops/operation_context.h"
+#include "session/command_context.h"
 
 #include <QString>
 #include <vector>
@@ -16,40 +16,40 @@ public:
     // Takes every record of one reply for the terminal of ctx (machine(), the current terminal
     // number). `requested` is the count the reply was asked for. False when a record cannot be
     // stored; the records taken since the last commit are then dropped.
-    virtual bool storeBatch(ops::OperationContext& ctx, const std::vector<AttRecord>& records,
+    virtual bool storeBatch(session::CommandContext& ctx, const std::vector<AttRecord>& records,
                             int requested) = 0;
     // Makes every record taken so far lasting (stored now, or found stored already). Called
     // before anything is acknowledged or cleared, and when a download ends early. False when
     // they cannot be stored; they are dropped then.
-    virtual bool commit(ops::OperationContext&) { return true; }
+    virtual bool commit(session::CommandContext&) { return true; }
     // Why the last storeBatch() or commit() failed, in the database's own words; may be empty.
     virtual QString lastError() const { return {}; }
 };
 
 // 0x3C. No line of its own.
-bool ReadRecordCounts(ops::OperationContext& ctx, qint64 serial, RecordCounts& counts);
+bool ReadRecordCounts(session::CommandContext& ctx, qint64 serial, RecordCounts& counts);
 
 // The new records, in batches of at most 25, then the acknowledgement (or, with AutoDelRec
 // outside monitoring and no punch meanwhile, clearing the terminal). Used by the new-record
 // download, live monitoring and the scheduled download.
-bool ReadNewRecords(ops::OperationContext& ctx, RecordSink& sink, const QString& caption,
+bool ReadNewRecords(session::CommandContext& ctx, RecordSink& sink, const QString& caption,
                     qint64 serial);
 // Every record on the terminal from the first, then the new ones are acknowledged (or the
 // terminal cleared with AutoDelRec).
-bool ReadAllRecords(ops::OperationContext& ctx, RecordSink& sink, const QString& caption,
+bool ReadAllRecords(session::CommandContext& ctx, RecordSink& sink, const QString& caption,
                     qint64 serial);
 // One batch of new records, stored and acknowledged.
-bool TestReadRecords(ops::OperationContext& ctx, RecordSink& sink, const QString& caption,
+bool TestReadRecords(session::CommandContext& ctx, RecordSink& sink, const QString& caption,
                      qint64 serial);
 
 // 0x4E: the first `count` new records have been collected. No line of its own.
-bool AcknowledgeRecords(ops::OperationContext& ctx, std::uint32_t count, qint64 serial);
+bool AcknowledgeRecords(session::CommandContext& ctx, std::uint32_t count, qint64 serial);
 // 0x4E 00 00 00 00: removes every record from the terminal.
-bool ClearAllRecords(ops::OperationContext& ctx, const QString& caption, qint64 serial);
+bool ClearAllRecords(session::CommandContext& ctx, const QString& caption, qint64 serial);
 
 // Sends every Checkinout row of ctx.database(), in Logid order, to the terminal (0x41) with
 // verification flag 1, status 0 and work code 0. Stops at the first refusal; no line.
-bool WriteRecordsBack(ops::OperationContext& ctx, qint64 serial);
+bool WriteRecordsBack(session::CommandContext& ctx, qint64 serial);
 
 // The lines of the record operations.
 QString countFailedText();                   // Msg119

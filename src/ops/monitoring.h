@@ -1,5 +1,5 @@
 #pragma once
-#include "ops/live_record.h"
+#include "session/live_record.h"
 #include "ops/operation_context.h"
 #include "ops/terminal_list.h"
 #include "ops/terminal_visit.h"
@@ -21,7 +21,7 @@ constexpr int kPollReadTimeoutMs = 3000; // TCP byte timeout while a poll runs
 constexpr int kNoticeBatchLimit = 5;
 
 // Whether a live punch gets a popup notice (and an announcement).
-inline bool wantsNotice(const LiveRecord& r) {
+inline bool wantsNotice(const session::LiveRecord& r) {
     return r.batchRequested < kNoticeBatchLimit;
 }
 

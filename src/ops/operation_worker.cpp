@@ -21,7 +21,7 @@ class OperationWorker::Context : public OperationContext {
 public:
     explicit Context(OperationWorker* w) : m_w(w) {}
 
-    void infoLine(const QString& text) override { emit m_w->infoLine(stampedLine(text)); }
+    void infoLine(const QString& text) override { emit m_w->infoLine(session::stampedLine(text)); }
     void statusText(const QString& text) override { emit m_w->statusText(text); }
     void progressMaximum(int max) override { emit m_w->progressMaximum(max); }
     void progressPosition(int pos) override { emit m_w->progressPosition(pos); }
@@ -36,7 +36,7 @@ public:
         emit m_w->modelCached(row, currentTerminalNumber(), model);
     }
     bool monitoring() const override { return m_w->m_monitoring.load(); }
-    void liveRecord(const LiveRecord& r) override { emit m_w->liveRecordStored(r); }
+    void liveRecord(const session::LiveRecord& r) override { emit m_w->liveRecordStored(r); }
 
 private:
     OperationWorker* m_w;

@@ -74,7 +74,7 @@ signals:
     void terminalMarked(int row, const QString& number, bool answered);
     void modelCached(int row, const QString& number, const QString& model);
     // A punch stored while monitoring runs: the live grid, the counters and the notice.
-    void liveRecordStored(const mirelo::ops::LiveRecord& record);
+    void liveRecordStored(const mirelo::session::LiveRecord& record);
 
 private:
     class Context;

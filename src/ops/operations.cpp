@@ -18,7 +18,7 @@ QString MessageKey::text() const {
 namespace {
 
 // Adapts a command routine that needs only the caption and the serial.
-template <bool (*Routine)(OperationContext&, const QString&, qint64)> TerminalRoutine plain() {
+template <bool (*Routine)(session::CommandContext&, const QString&, qint64)> TerminalRoutine plain() {
     return [](OperationContext& ctx, TerminalItem&, const QString& caption, qint64 serial) {
         return Routine(ctx, caption, serial);
     };

@@ -76,7 +76,7 @@ std::optional<int> RecordStore::recStatusOf(qint64 serial) {
     return row->recStatus;
 }
 
-bool RecordStore::storeBatch(OperationContext& ctx, const std::vector<AttRecord>& records,
+bool RecordStore::storeBatch(session::CommandContext& ctx, const std::vector<AttRecord>& records,
                              int requested) {
     const std::optional<int> recStatus = recStatusOf(ctx.machine().Serial);
     if (m_pending.empty())
@@ -90,11 +90,11 @@ bool RecordStore::storeBatch(OperationContext& ctx, const std::vector<AttRecord>
     return true;
 }
 
-bool RecordStore::commit(OperationContext& ctx) {
+bool RecordStore::commit(session::CommandContext& ctx) {
     return writeGroup(ctx);
 }
 
-bool RecordStore::writeGroup(OperationContext& ctx) {
+bool RecordStore::writeGroup(session::CommandContext& ctx) {
     if (m_pending.empty())
         return true;
     std::vector<Pending> group;
@@ -145,9 +145,9 @@ bool RecordStore::writeGroup(OperationContext& ctx) {
     return true;
 }
 
-LiveRecord RecordStore::liveRow(const Pending& p) {
+session::LiveRecord RecordStore::liveRow(const Pending& p) {
     const AttRecord& r = p.record;
-    LiveRecord live;
+    session::LiveRecord live;
     live.Ucode = QString::number(r.userId);
     const QVector<QSqlRecord> rows =
         store::selectRows(m_db, QString::fromLatin1(kEmployee), {live.Ucode});
@@ -174,17 +174,17 @@ LiveRecord RecordStore::liveRow(const Pending& p) {
     return live;
 }
 
-bool downloadNewRecords(OperationContext& ctx, const QString& caption, qint64 serial) {
+bool downloadNewRecords(session::CommandContext& ctx, const QString& caption, qint64 serial) {
     RecordStore store(ctx.database());
     return commands::ReadNewRecords(ctx, store, caption, serial);
 }
 
-bool downloadAllRecords(OperationContext& ctx, const QString& caption, qint64 serial) {
+bool downloadAllRecords(session::CommandContext& ctx, const QString& caption, qint64 serial) {
     RecordStore store(ctx.database());
     return commands::ReadAllRecords(ctx, store, caption, serial);
 }
 
-bool testReadRecords(OperationContext& ctx, const QString& caption, qint64 serial) {
+bool testReadRecords(session::CommandContext& ctx, const QString& caption, qint64 serial) {
     RecordStore store(ctx.database());
     return commands::TestReadRecords(ctx, store, caption, serial);
 }

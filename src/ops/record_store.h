@@ -37,9 +37,9 @@ public:
     explicit RecordStore(const QSqlDatabase& db,
                          const store::StatusCache& cache = store::statusCache());
 
-    bool storeBatch(OperationContext& ctx, const std::vector<commands::AttRecord>& records,
+    bool storeBatch(session::CommandContext& ctx, const std::vector<commands::AttRecord>& records,
                     int requested) override;
-    bool commit(OperationContext& ctx) override;
+    bool commit(session::CommandContext& ctx) override;
 
     int stored() const { return m_stored; }         // rows inserted so far
     int duplicates() const { return m_duplicates; } // punches found already stored
@@ -62,8 +62,8 @@ private:
 
     bool prepare();
     std::optional<int> recStatusOf(qint64 serial);
-    bool writeGroup(OperationContext& ctx);
-    LiveRecord liveRow(const Pending& p);
+    bool writeGroup(session::CommandContext& ctx);
+    session::LiveRecord liveRow(const Pending& p);
 
     QSqlDatabase m_db;
     const store::StatusCache& m_cache;
@@ -80,8 +80,8 @@ private:
 
 // The record routines storing into ctx.database(), as the batch runner, live monitoring and
 // the CLI call them.
-bool downloadNewRecords(OperationContext& ctx, const QString& caption, qint64 serial);
-bool downloadAllRecords(OperationContext& ctx, const QString& caption, qint64 serial);
-bool testReadRecords(OperationContext& ctx, const QString& caption, qint64 serial);
+bool downloadNewRecords(session::CommandContext& ctx, const QString& caption, qint64 serial);
+bool downloadAllRecords(session::CommandContext& ctx, const QString& caption, qint64 serial);
+bool testReadRecords(session::CommandContext& ctx, const QString& caption, qint64 serial);
 
 } // namespace mirelo::ops

@@ -812,7 +812,7 @@ void TFrmMain::S_SilverClick() {
 }
 
 void TFrmMain::appendInfoLine(const QString& text) {
-    m_info->appendPlainText(ops::stampedLine(text));
+    m_info->appendPlainText(session::stampedLine(text));
 }
 
 void TFrmMain::setStatusText(const QString& text) {

@@ -254,7 +254,7 @@ void MonitorController::S_AutoDownClick() {
 
 // ---- live punches --------------------------------------------------------------------------
 
-void MonitorController::onLiveRecord(const ops::LiveRecord& r) {
+void MonitorController::onLiveRecord(const session::LiveRecord& r) {
     QString error;
     const bool posted =
         m_window.dataModule().MemRecord()->append({{QStringLiteral("Ucode"), r.Ucode},

@@ -1,5 +1,5 @@
 #pragma once
-#include "ops/live_record.h"
+#include "session/live_record.h"
 #include "ops/monitoring.h"
 #include "ui/widget_lock.h"
 
@@ -81,7 +81,7 @@ private:
     void rearmPoll();
     void setWindowBusy(bool busy);
     void showCounters();
-    void onLiveRecord(const ops::LiveRecord& r);
+    void onLiveRecord(const session::LiveRecord& r);
     void onJobFinished(int id);
     void onJobFailed(int id, const QString& what);
 

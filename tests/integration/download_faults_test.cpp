@@ -27,7 +27,7 @@ QString keyOf(std::uint32_t user, std::uint32_t seconds) {
 class HookedStore : public commands::RecordSink {
 public:
     explicit HookedStore(const QSqlDatabase& db) : m_store(db) {}
-    bool storeBatch(ops::OperationContext& ctx, const std::vector<commands::AttRecord>& records,
+    bool storeBatch(session::CommandContext& ctx, const std::vector<commands::AttRecord>& records,
                     int requested) override {
         if (!m_store.storeBatch(ctx, records, requested))
             return false;
@@ -36,9 +36,9 @@ public:
             afterBatch(ctx, batches);
         return true;
     }
-    bool commit(ops::OperationContext& ctx) override { return m_store.commit(ctx); }
+    bool commit(session::CommandContext& ctx) override { return m_store.commit(ctx); }
     int batches = 0;
-    std::function<void(ops::OperationContext&, int)> afterBatch;
+    std::function<void(session::CommandContext&, int)> afterBatch;
 
 private:
     ops::RecordStore m_store;
@@ -77,7 +77,7 @@ protected:
     }
 
     // One new-record download on a fresh connection; the hook runs after each stored batch.
-    bool download(const std::function<void(ops::OperationContext&, int)>& afterBatch = {}) {
+    bool download(const std::function<void(session::CommandContext&, int)>& afterBatch = {}) {
         HookedStore store(db);
         store.afterBatch = afterBatch;
         framesBefore = sim.framesReceived();
@@ -169,7 +169,7 @@ TEST_F(DownloadFaults, BrokenRepliesNeverLoseOrDuplicateAPunch) {
         SCOPED_TRACE(c.name);
         seed(130);
         const std::size_t ackBefore = sim.state().newRecordIndex;
-        const bool ok = download([&](ops::OperationContext&, int batches) {
+        const bool ok = download([&](session::CommandContext&, int batches) {
             if (batches != 2)
                 return;
             termsim::Faults f = c.faults;
@@ -189,7 +189,7 @@ TEST_F(DownloadFaults, BrokenRepliesNeverLoseOrDuplicateAPunch) {
 
 TEST_F(DownloadFaults, AStoppedDownloadAcknowledgesNothingAndIsResumedWithoutDuplicates) {
     seed(100);
-    EXPECT_FALSE(download([](ops::OperationContext& c, int batches) {
+    EXPECT_FALSE(download([](session::CommandContext& c, int batches) {
         if (batches == 2)
             c.setRunning(false);
     }));
@@ -204,7 +204,7 @@ TEST_F(DownloadFaults, ARetriedBatchIsStoredOnce) {
     seed(60);
     // Every reply of the first read is spoiled twice: the batch is asked for again with
     // mode 0x10 and stored once.
-    EXPECT_TRUE(download([&](ops::OperationContext&, int batches) {
+    EXPECT_TRUE(download([&](session::CommandContext&, int batches) {
         if (batches == 1)
             sim.setFaults({.badCrc = true, .onlyNextFrames = 3});
     }));

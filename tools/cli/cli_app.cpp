@@ -37,7 +37,7 @@ public:
         if (m_pendingStatus == text)
             m_pendingStatus.clear();
         flushStatus();
-        m_out << ops::stampedLine(text) << '\n';
+        m_out << session::stampedLine(text) << '\n';
         m_out.flush();
     }
     void statusText(const QString& text) override {

@@ -79,7 +79,7 @@ public:
     explicit MonitorContext(QTextStream& out) : m_out(out) {}
 
     void infoLine(const QString& text) override {
-        m_out << ops::stampedLine(text) << '\n';
+        m_out << session::stampedLine(text) << '\n';
         m_out.flush();
     }
     void statusText(const QString&) override {}
@@ -91,7 +91,7 @@ public:
     void markTerminal(int, bool) override {}
     void cacheModel(int, const QString&) override {}
     bool monitoring() const override { return true; }
-    void liveRecord(const ops::LiveRecord& r) override {
+    void liveRecord(const session::LiveRecord& r) override {
         m_out << QStringList{r.Ucode,       r.Uname,
                              r.Udate,       r.UStatusText,
                              r.Sensorid,    r.SensorNumber,

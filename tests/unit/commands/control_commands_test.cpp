@@ -1,7 +1,7 @@
 #include "commands/control_commands.h"
 #include "core/clock.h"
 #include "link/frame.h"
-#include "ops/recording_context.h"
+#include "session/recording_context.h"
 #include "support/test_support.h"
 #include "unit/commands/fake_transport.h"
 
@@ -37,7 +37,7 @@ protected:
     std::shared_ptr<FakeTerminal> terminal = std::make_shared<FakeTerminal>();
     link::TraceLog trace{mirelo::testing::makeTempDir() + "Log"};
     std::unique_ptr<link::Link> lnk;
-    ops::RecordingContext ctx;
+    session::RecordingContext ctx;
 };
 
 TEST(ClockData, PlainBytesOfTheLocalTime) {
@@ -60,7 +60,7 @@ TEST_F(ControlCommands, SetClockSendsTheWorkstationTime) {
 // failure, a wrong reply code and a non-zero return code.
 struct SimpleCase {
     const char* name;
-    bool (*routine)(ops::OperationContext&, const QString&, qint64);
+    bool (*routine)(session::CommandContext&, const QString&, qint64);
     quint8 command;
     const char* ok;
     const char* fail;
@@ -141,49 +141,6 @@ TEST(ModelRule, FeaturesByName) {
         EXPECT_EQ(commands::modelSupportsGroupsAndMessages(r.model), r.groups);
         EXPECT_EQ(commands::modelSupportsNetwork(r.model), r.network);
     }
-}
-
-TEST_F(ControlCommands, EnsureModelUsesTheCacheWithoutAsking) {
-    ops::TerminalItem item;
-    item.subItems[ops::SubModel] = "RK-C";
-    ctx.machine().LinkKind = link::LinkRs485;
-    ASSERT_TRUE(commands::EnsureModel(ctx, item, kCaption, 20000));
-    EXPECT_EQ(ctx.machine().Model, "RK-C");
-    EXPECT_TRUE(terminal->sent.isEmpty());
-    EXPECT_TRUE(ctx.models.isEmpty());
-    EXPECT_TRUE(ctx.pauses.isEmpty());
-}
-
-TEST_F(ControlCommands, EnsureModelAsksCachesAndPausesOnlyOnRs485) {
-    terminal->data[0x48] = QByteArray("RK-B\0\0\0\0", 8);
-    store::Settings s;
-    s.delayTime = 350;
-    ctx.setSettings(s);
-    ctx.setCurrentRow(3);
-
-    for (int kind : {link::LinkTcp, link::LinkRs485}) {
-        SCOPED_TRACE(kind);
-        ctx.models.clear();
-        ctx.pauses.clear();
-        ctx.machine().LinkKind = kind;
-        ops::TerminalItem item;
-        ASSERT_TRUE(commands::EnsureModel(ctx, item, kCaption, 20000));
-        EXPECT_EQ(item.subItems[ops::SubModel], "RK-B");
-        EXPECT_EQ(ctx.models, (QVector<QPair<int, QString>>{{3, "RK-B"}}));
-        EXPECT_EQ(ctx.pauses, kind == link::LinkRs485 ? QVector<int>{350} : QVector<int>{});
-    }
-    EXPECT_EQ(terminal->sent.size(), 2);
-}
-
-TEST_F(ControlCommands, EnsureModelFailureLeavesTheCacheEmpty) {
-    terminal->silent = {0x48};
-    ctx.machine().LinkKind = link::LinkRs485;
-    ops::TerminalItem item;
-    EXPECT_FALSE(commands::EnsureModel(ctx, item, kCaption, 20000));
-    EXPECT_TRUE(item.subItems[ops::SubModel].isEmpty());
-    EXPECT_TRUE(ctx.models.isEmpty());
-    EXPECT_TRUE(ctx.pauses.isEmpty());
-    EXPECT_EQ(ctx.texts, QStringList{kCaption + "获取终端型号失败"});
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "commands/record_commands.h"
 #include "core/clock.h"
-#include "ops/recording_context.h"
+#include "session/recording_context.h"
 #include "support/test_support.h"
 #include "unit/commands/fake_transport.h"
 #include "unit/commands/record_sim_transport.h"
@@ -20,7 +20,7 @@ const QString kCaption = QStringLiteral("1[Front door]");
 // Keeps every batch it is given; can refuse one, or act when one arrives.
 class BatchSink : public commands::RecordSink {
 public:
-    bool storeBatch(ops::OperationContext& ctx, const std::vector<AttRecord>& records,
+    bool storeBatch(session::CommandContext& ctx, const std::vector<AttRecord>& records,
                     int requested) override {
         if (failOnBatch == static_cast<int>(requested_.size()))
             return false;
@@ -30,7 +30,7 @@ public:
             onBatch(ctx, static_cast<int>(requested_.size()));
         return true;
     }
-    bool commit(ops::OperationContext&) override {
+    bool commit(session::CommandContext&) override {
         if (onCommit)
             onCommit();
         ++commits;
@@ -40,7 +40,7 @@ public:
     std::vector<int> requested_;
     std::vector<AttRecord> stored;
     int failOnBatch = -1;
-    std::function<void(ops::OperationContext&, int batches)> onBatch;
+    std::function<void(session::CommandContext&, int batches)> onBatch;
     int commits = 0;
     bool failCommit = false;
     std::function<void()> onCommit;
@@ -90,7 +90,7 @@ protected:
     std::shared_ptr<SimTerminal> terminal = std::make_shared<SimTerminal>();
     link::TraceLog trace{mirelo::testing::makeTempDir() + "Log"};
     std::unique_ptr<link::Link> lnk;
-    ops::RecordingContext ctx;
+    session::RecordingContext ctx;
     BatchSink sink;
 };
 
@@ -159,7 +159,7 @@ TEST_F(RecordCommands, AutoDelRecClearsOnlyWhenNothingArrivedAndNotMonitoring) {
         ctx.setMonitoring(c.monitoring);
         BatchSink s;
         if (c.punchDuring)
-            s.onBatch = [&](ops::OperationContext&, int batches) {
+            s.onBatch = [&](session::CommandContext&, int batches) {
                 if (batches == 1)
                     terminal->sim.editState([](termsim::TerminalState& st) {
                         st.records.push_back(punches(1, 99)[0]);
@@ -297,7 +297,7 @@ TEST_F(RecordCommands, NothingIsAcknowledgedAfterAStoreFailureOrAStop) {
     terminal->sent.clear();
     ctx.texts.clear();
     BatchSink stopping;
-    stopping.onBatch = [](ops::OperationContext& c, int) { c.setRunning(false); };
+    stopping.onBatch = [](session::CommandContext& c, int) { c.setRunning(false); };
     EXPECT_FALSE(commands::ReadNewRecords(ctx, stopping, kCaption, 20000));
     EXPECT_EQ(terminal->framesOf(0x40).size(), 1);
     EXPECT_TRUE(terminal->framesOf(0x4E).isEmpty());

@@ -19,8 +19,8 @@ namespace {
 
 class LiveContext : public ops::RecordingContext {
 public:
-    void liveRecord(const ops::LiveRecord& r) override { live.push_back(r); }
-    std::vector<ops::LiveRecord> live;
+    void liveRecord(const session::LiveRecord& r) override { live.push_back(r); }
+    std::vector<session::LiveRecord> live;
 };
 
 quint16 closedPort() {
@@ -130,7 +130,7 @@ TEST_P(MonitoringOnSimulator, APollStoresTheTickedTerminalsPunchesQuietly) {
     ASSERT_EQ(ctx.live.size(), 3u);
     ops::LiveCounters counters;
     QStringList shown;
-    for (const ops::LiveRecord& l : ctx.live) {
+    for (const session::LiveRecord& l : ctx.live) {
         counters.count(l.status);
         EXPECT_TRUE(ops::wantsNotice(l));
         shown << QStringList{l.Ucode,       l.Uname,    l.Udept,        l.Uduty,     l.Udate,
@@ -155,7 +155,7 @@ TEST_P(MonitoringOnSimulator, ABacklogOfFiveOrMoreGetsNoNotices) {
         ops::runPoll(ctx, items);
         ASSERT_EQ(int(ctx.live.size()), n);
         int notices = 0;
-        for (const ops::LiveRecord& l : ctx.live)
+        for (const session::LiveRecord& l : ctx.live)
             notices += ops::wantsNotice(l) ? 1 : 0;
         // 27 come as 25 and 2: only the punches of the small reply are announced.
         EXPECT_EQ(notices, n == 4 ? 4 : n == 27 ? 2 : 0) << n;

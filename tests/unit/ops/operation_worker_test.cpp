@@ -1,6 +1,6 @@
 #include "ops/operation_worker.h"
 
-#include "commands/control_commands.h"
+#include "ops/model_cache.h"
 #include "core/clock.h"
 #include "ops/terminal_visit.h"
 #include "support/test_support.h"
@@ -108,7 +108,7 @@ TEST_F(Worker, JobsRunOneAfterAnotherOnTheWorkersLinkAndTrace) {
             ops::visitTerminal(
                 ctx, 0, item,
                 [](ops::OperationContext& c, ops::TerminalItem& it, const QString& caption,
-                   qint64 serial) { return commands::EnsureModel(c, it, caption, serial); });
+                   qint64 serial) { return ops::EnsureModel(c, it, caption, serial); });
         });
     }
     ASSERT_TRUE(waitFinished(2));

@@ -17,8 +17,8 @@ namespace {
 // Keeps the live rows a monitoring window would receive.
 class LiveContext : public ops::RecordingContext {
 public:
-    void liveRecord(const ops::LiveRecord& r) override { live.push_back(r); }
-    std::vector<ops::LiveRecord> live;
+    void liveRecord(const session::LiveRecord& r) override { live.push_back(r); }
+    std::vector<session::LiveRecord> live;
 };
 
 AttRecord punch(std::uint64_t user, std::uint32_t seconds, int status = 0, int flag = 1,
@@ -182,7 +182,7 @@ TEST_P(RecordStoreTest, LiveRowsCarryTheEmployeeAndThePhotoOnlyForSmallBatches) 
     ops::RecordStore s(db(), cache);
     ASSERT_TRUE(store(s, {punch(5, 86400, 3, 9, 42), punch(6, 86400, 1)}, 4));
     ASSERT_EQ(ctx.live.size(), 2u);
-    const ops::LiveRecord& a = ctx.live[0];
+    const session::LiveRecord& a = ctx.live[0];
     EXPECT_EQ(a.Ucode, "5");
     EXPECT_EQ(a.Uname, "Ann");
     EXPECT_EQ(a.Udept, "Sales");

@@ -26,7 +26,7 @@ protected:
 TEST(StampedLine, TimeInBracketsThenTheText) {
     ManualClock c(QDateTime(QDate(2009, 3, 1), QTime(9, 15, 2)));
     setClock(&c);
-    EXPECT_EQ(ops::stampedLine("1[Front door]同步时间成功"),
+    EXPECT_EQ(session::stampedLine("1[Front door]同步时间成功"),
               "[2009-03-01 09:15:02]1[Front door]同步时间成功");
     setClock(nullptr);
 }

@@ -1,10 +1,10 @@
-#include "ops/operation_context.h"
+#include "session/command_context.h"
 
 #include "core/clock.h"
 
 #include <QThread>
 
-namespace mirelo::ops {
+namespace mirelo::session {
 
 QString stampedLine(const QString& text) {
     return QLatin1Char('[') +
@@ -12,10 +12,10 @@ QString stampedLine(const QString& text) {
            QLatin1Char(']') + text;
 }
 
-void OperationContext::rs485Pause() {
+void CommandContext::rs485Pause() {
     // Gives an RS-485 bus time to settle before the next terminal or command.
     if (m_settings.delayTime > 0)
         QThread::msleep(static_cast<unsigned long>(m_settings.delayTime));
 }
 
-} // namespace mirelo::ops
+} // namespace mirelo::session

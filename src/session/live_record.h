@@ -2,7 +2,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace mirelo::ops {
+namespace mirelo::session {
 
 // One punch stored while live monitoring runs: what the live grid (MemRecord) shows of it,
 // plus what the counters and the popup notice need.
@@ -26,4 +26,4 @@ struct LiveRecord {
     QByteArray picture;     // the employee's photo (BMP bytes); only for batches below 5
 };
 
-} // namespace mirelo::ops
+} // namespace mirelo::session
