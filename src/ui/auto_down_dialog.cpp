@@ -3,6 +3,7 @@
 #include "ops/prompter.h"
 #include "ops/schedule.h"
 #include "store/lang_text.h"
+#include "ui/dialog_parts.h"
 #include "ui/lang_apply.h"
 
 #include <QCheckBox>
@@ -21,9 +22,7 @@ namespace mirelo::ui {
 TFrmAutoDown::TFrmAutoDown(const QSqlDatabase& db, ops::Prompter& prompter,
                            std::function<void()> saved, QWidget* parent)
     : QDialog(parent), m_db(db), m_prompter(prompter), m_saved(std::move(saved)) {
-    setObjectName(QStringLiteral("TFrmAutoDown"));
-    setWindowTitle(QStringLiteral("定时下载考勤记录"));
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    initDialog(this, QStringLiteral("TFrmAutoDown"), QStringLiteral("定时下载考勤记录"));
 
     m_cb1 = new QCheckBox(QStringLiteral("启用定时下载"), this);
     m_cb1->setObjectName(QStringLiteral("CB1"));
@@ -58,22 +57,14 @@ TFrmAutoDown::TFrmAutoDown(const QSqlDatabase& db, ops::Prompter& prompter,
     grid->addWidget(clear, 1, 3);
     m_group->setEnabled(false);
 
-    auto* ok = new QPushButton(QStringLiteral("确定(&O)"), this);
-    ok->setObjectName(QStringLiteral("S_OK"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    cancel->setObjectName(QStringLiteral("S_Exit"));
-    connect(ok, &QPushButton::clicked, this, &TFrmAutoDown::S_OKClick);
-    connect(cancel, &QPushButton::clicked, this, &TFrmAutoDown::S_ExitClick);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    const OkCancelRow row = makeOkCancelRow(this);
+    connect(row.ok, &QPushButton::clicked, this, &TFrmAutoDown::S_OKClick);
+    connect(row.cancel, &QPushButton::clicked, this, &TFrmAutoDown::S_ExitClick);
 
     auto* column = new QVBoxLayout(this);
     column->addWidget(m_cb1);
     column->addWidget(m_group);
-    column->addLayout(buttons);
+    column->addLayout(row.layout);
     column->setSizeConstraint(QLayout::SetFixedSize);
 }
 

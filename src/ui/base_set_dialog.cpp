@@ -5,6 +5,7 @@
 #include "store/lang_text.h"
 #include "store/settings_file.h"
 #include "ui/app_state.h"
+#include "ui/dialog_parts.h"
 #include "ui/lang_apply.h"
 
 #include <QCheckBox>
@@ -22,9 +23,7 @@ namespace mirelo::ui {
 
 TFrmBaseSet::TFrmBaseSet(AppState& state, ops::Prompter& prompter, QWidget* parent)
     : QDialog(parent), m_state(state), m_prompter(prompter) {
-    setObjectName(QStringLiteral("TFrmBaseSet"));
-    setWindowTitle(QStringLiteral("基本参数设置"));
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    initDialog(this, QStringLiteral("TFrmBaseSet"), QStringLiteral("基本参数设置"));
 
     auto* group = new QGroupBox(QStringLiteral("基本参数"), this);
     group->setObjectName(QStringLiteral("GroupBox1"));
@@ -63,21 +62,13 @@ TFrmBaseSet::TFrmBaseSet(AppState& state, ops::Prompter& prompter, QWidget* pare
     grid->addWidget(m_cb2, 3, 0, 1, 2);
     grid->addWidget(m_cb3, 4, 0, 1, 2);
 
-    auto* ok = new QPushButton(QStringLiteral("确定(&O)"), this);
-    ok->setObjectName(QStringLiteral("S_OK"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    cancel->setObjectName(QStringLiteral("S_Exit"));
-    connect(ok, &QPushButton::clicked, this, &TFrmBaseSet::S_OKClick);
-    connect(cancel, &QPushButton::clicked, this, &TFrmBaseSet::S_ExitClick);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    const OkCancelRow row = makeOkCancelRow(this);
+    connect(row.ok, &QPushButton::clicked, this, &TFrmBaseSet::S_OKClick);
+    connect(row.cancel, &QPushButton::clicked, this, &TFrmBaseSet::S_ExitClick);
 
     auto* column = new QVBoxLayout(this);
     column->addWidget(group);
-    column->addLayout(buttons);
+    column->addLayout(row.layout);
     // Fixed size.
     column->setSizeConstraint(QLayout::SetFixedSize);
 }

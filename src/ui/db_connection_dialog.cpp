@@ -2,6 +2,7 @@
 
 #include "store/database.h"
 #include "store/lang_text.h"
+#include "ui/dialog_parts.h"
 #include "ui/lang_apply.h"
 
 #include <QFileDialog>
@@ -45,9 +46,7 @@ QLineEdit* edit(const char* name, QWidget* parent) {
 
 TFrmDB::TFrmDB(const QString& current, const QString& defaultSqlitePath, QWidget* parent)
     : QDialog(parent) {
-    setObjectName(QStringLiteral("TFrmDB"));
-    setWindowTitle(QStringLiteral("设置数据库连接"));
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    initDialog(this, QStringLiteral("TFrmDB"), QStringLiteral("设置数据库连接"));
 
     auto* kind = new QGroupBox(QStringLiteral("数据库类型"), this);
     kind->setObjectName(QStringLiteral("GroupBox1"));
@@ -102,28 +101,20 @@ TFrmDB::TFrmDB(const QString& current, const QString& defaultSqlitePath, QWidget
     testRow->addWidget(m_test);
     testRow->addWidget(m_result, 1);
 
-    auto* ok = new QPushButton(QStringLiteral("确定(&O)"), this);
-    ok->setObjectName(QStringLiteral("S_OK"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    cancel->setObjectName(QStringLiteral("S_Exit"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    const OkCancelRow row = makeOkCancelRow(this);
 
     auto* column = new QVBoxLayout(this);
     column->addWidget(kind);
     column->addWidget(m_fileBox);
     column->addWidget(m_serverBox);
     column->addLayout(testRow);
-    column->addLayout(buttons);
+    column->addLayout(row.layout);
 
     connect(m_rb1, &QRadioButton::toggled, this, &TFrmDB::RBClick);
     connect(browse, &QPushButton::clicked, this, &TFrmDB::S_BrowseClick);
     connect(m_test, &QPushButton::clicked, this, &TFrmDB::S_TestClick);
-    connect(ok, &QPushButton::clicked, this, &TFrmDB::S_OKClick);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(row.ok, &QPushButton::clicked, this, &TFrmDB::S_OKClick);
+    connect(row.cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(&m_testWatcher, &QFutureWatcher<QString>::finished, this, [this] {
         m_test->setEnabled(true);
         const QString error = m_testWatcher.result();

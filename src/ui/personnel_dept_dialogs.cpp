@@ -2,6 +2,7 @@
 
 #include "ops/prompter.h"
 #include "store/lang_text.h"
+#include "ui/dialog_parts.h"
 #include "ui/lang_apply.h"
 #include "ui/personnel_views.h"
 
@@ -15,30 +16,11 @@
 
 namespace mirelo::ui {
 
-namespace {
-
-QHBoxLayout* okCancelRow(QDialog* dlg, QPushButton** ok, QPushButton** cancel) {
-    *ok = new QPushButton(QStringLiteral("确定(&O)"), dlg);
-    (*ok)->setObjectName(QStringLiteral("S_OK"));
-    (*ok)->setDefault(true);
-    *cancel = new QPushButton(QStringLiteral("取消(&C)"), dlg);
-    (*cancel)->setObjectName(QStringLiteral("S_Exit"));
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(*ok);
-    row->addWidget(*cancel);
-    return row;
-}
-
-} // namespace
-
 // ---- TFrmInputDept ----
 
 TFrmInputDept::TFrmInputDept(QString& inputDeptName, QWidget* parent)
     : QDialog(parent), m_result(inputDeptName) {
-    setObjectName(QStringLiteral("TFrmInputDept"));
-    setWindowTitle(QStringLiteral("输入部门名称"));
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    initDialog(this, QStringLiteral("TFrmInputDept"), QStringLiteral("输入部门名称"));
 
     auto* label = new QLabel(QStringLiteral("请输入部门名称："), this);
     label->setObjectName(QStringLiteral("Label1"));
@@ -46,17 +28,15 @@ TFrmInputDept::TFrmInputDept(QString& inputDeptName, QWidget* parent)
     m_edit->setObjectName(QStringLiteral("Edit1"));
     m_edit->setMaxLength(50);
     m_edit->setMinimumWidth(260);
-    QPushButton* ok = nullptr;
-    QPushButton* cancel = nullptr;
-    QHBoxLayout* buttons = okCancelRow(this, &ok, &cancel);
-    connect(ok, &QPushButton::clicked, this, &TFrmInputDept::S_OKClick);
-    connect(cancel, &QPushButton::clicked, this, &TFrmInputDept::S_ExitClick);
+    const OkCancelRow row = makeOkCancelRow(this);
+    connect(row.ok, &QPushButton::clicked, this, &TFrmInputDept::S_OKClick);
+    connect(row.cancel, &QPushButton::clicked, this, &TFrmInputDept::S_ExitClick);
 
     auto* column = new QVBoxLayout(this);
     column->addWidget(label);
     column->addWidget(m_edit);
     column->addSpacing(8);
-    column->addLayout(buttons);
+    column->addLayout(row.layout);
     setFixedSize(sizeHint());
 }
 
@@ -81,9 +61,7 @@ void TFrmInputDept::S_ExitClick() {
 
 TFrmSdept::TFrmSdept(const QSqlDatabase& db, ops::Prompter& prompter, QWidget* parent)
     : QDialog(parent) {
-    setObjectName(QStringLiteral("TFrmSdept"));
-    setWindowTitle(QStringLiteral("员工调动"));
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    initDialog(this, QStringLiteral("TFrmSdept"), QStringLiteral("员工调动"));
 
     auto* label = new QLabel(QStringLiteral("请选择要调动到的部门："), this);
     label->setObjectName(QStringLiteral("Label1"));
@@ -94,16 +72,14 @@ TFrmSdept::TFrmSdept(const QSqlDatabase& db, ops::Prompter& prompter, QWidget* p
     m_tree->setModel(m_model);
     m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tree->setMinimumSize(280, 320);
-    QPushButton* ok = nullptr;
-    QPushButton* cancel = nullptr;
-    QHBoxLayout* buttons = okCancelRow(this, &ok, &cancel);
-    connect(ok, &QPushButton::clicked, this, &TFrmSdept::S_OKClick);
-    connect(cancel, &QPushButton::clicked, this, &TFrmSdept::S_ExitClick);
+    const OkCancelRow row = makeOkCancelRow(this);
+    connect(row.ok, &QPushButton::clicked, this, &TFrmSdept::S_OKClick);
+    connect(row.cancel, &QPushButton::clicked, this, &TFrmSdept::S_ExitClick);
 
     auto* column = new QVBoxLayout(this);
     column->addWidget(label);
     column->addWidget(m_tree, 1);
-    column->addLayout(buttons);
+    column->addLayout(row.layout);
 
     QString err;
     m_deptTree = personnel::BuildDeptTree(db, personnel::rootDeptName(), &err);

@@ -3,6 +3,7 @@
 #include "ops/prompter.h"
 #include "store/language.h"
 #include "ui/app_state.h"
+#include "ui/dialog_parts.h"
 #include "ui/lang_apply.h"
 
 #include <QComboBox>
@@ -44,9 +45,7 @@ QLabel* label(QWidget* parent, const char* name, const char* text) {
 
 TFrmNew::TFrmNew(ops::TerminalRegistry& registry, ops::Prompter& prompter, QWidget* parent)
     : QDialog(parent), m_registry(registry), m_prompter(prompter) {
-    setObjectName(QStringLiteral("TFrmNew"));
-    setWindowTitle(QStringLiteral("终端管理"));
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    initDialog(this, QStringLiteral("TFrmNew"), QStringLiteral("终端管理"));
 
     // Terminal fields.
     auto* box1 = new QGroupBox(QStringLiteral("终端信息"), this);
@@ -113,22 +112,14 @@ TFrmNew::TFrmNew(ops::TerminalRegistry& registry, ops::Prompter& prompter, QWidg
     links->setColumnStretch(1, 1);
     connect(m_rb2, &QRadioButton::clicked, this, &TFrmNew::RB2Click);
 
-    auto* ok = new QPushButton(QStringLiteral("确定(&O)"), this);
-    ok->setObjectName(QStringLiteral("S_OK"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    cancel->setObjectName(QStringLiteral("S_Exit"));
-    connect(ok, &QPushButton::clicked, this, &TFrmNew::S_OKClick);
-    connect(cancel, &QPushButton::clicked, this, &TFrmNew::S_ExitClick);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    const OkCancelRow row = makeOkCancelRow(this);
+    connect(row.ok, &QPushButton::clicked, this, &TFrmNew::S_OKClick);
+    connect(row.cancel, &QPushButton::clicked, this, &TFrmNew::S_ExitClick);
 
     auto* column = new QVBoxLayout(this);
     column->addWidget(box1);
     column->addWidget(box2);
-    column->addLayout(buttons);
+    column->addLayout(row.layout);
     column->setSizeConstraint(QLayout::SetFixedSize);
 }
 
