@@ -64,12 +64,12 @@ bool ClearAdministrators(session::CommandContext& ctx, const QString& caption, q
 }
 
 bool ReadModel(session::CommandContext& ctx, const QString& caption, qint64 serial) {
-    QByteArray reply;
-    if (!transact(ctx, serial, Command::ReadModel, {}, &reply)) {
+    const link::ExchangeResult r = transact(ctx, serial, Command::ReadModel);
+    if (!r.ok()) {
         reportLine(ctx, caption, messageText("Msg165", "获取终端型号失败"));
         return false;
     }
-    ctx.machine().Model = modelName(link::replyData(reply));
+    ctx.machine().Model = modelName(link::replyData(r.reply));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "commands/record_commands.h"
 
 #include "commands/command_exchange.h"
+#include "commands/commands_log.h"
 #include "link/frame.h"
 #include "link/link.h"
 #include "store/database.h"
@@ -37,39 +38,34 @@ void storeFailed(session::CommandContext& ctx, const QString& caption, const Rec
     reportLine(ctx, caption, storeFailedText(sink.lastError()));
 }
 
-// Whether a failed exchange had the start of a reply: its reply code had arrived.
-bool replyBegan(const QByteArray& partial) {
-    return partial.size() > 5 && partial.at(5) != 0;
-}
-
-// One 0x40 batch: `count` records asked for with `mode`. A reply that began to arrive and then
-// failed, or whose records are not the number asked for, is asked for again with mode 0x10 up
-// to three times; silence or a refusal ends the batch at once. Nullopt when it failed.
+// One 0x40 batch: `count` records asked for with `mode`. A reply that came spoiled (cut short,
+// bad checksum, too long, a notice in its place), or whose records are not the number asked
+// for, is asked for again with mode 0x10 up to three times; silence, a lost connection or a
+// refusal ends the batch at once. Nullopt when it failed.
 std::optional<std::vector<AttRecord>> readBatch(session::CommandContext& ctx, qint64 serial,
                                                 std::uint8_t mode, int count) {
-    link::Link* l = ctx.link();
-    if (!l)
-        return std::nullopt;
-    QByteArray frame =
-        link::buildCommand(serial, Command::ReadRecords, readRequestData(mode, count));
     bool began = false;
     for (int retries = 0;; ++retries) {
-        QByteArray reply;
-        if (l->exchange(frame, reply)) {
-            if (!link::replyAccepted(reply, Command::ReadRecords))
-                return std::nullopt;
-            ReadReply rr = decodeReadReply(link::replyData(reply));
+        const link::ExchangeResult r =
+            transact(ctx, serial, Command::ReadRecords, readRequestData(mode, count));
+        if (r.ok()) {
+            ReadReply rr = decodeReadReply(link::replyData(r.reply));
             if (rr.count == count && rr.complete)
                 return std::move(rr.records);
             // The terminal answered, but not with the records asked for: storing fewer and
             // acknowledging the full count would lose punches.
             began = true;
-        } else if (replyBegan(l->partialReply())) {
+            qCDebug(lcCommands) << "read batch: asked for" << count << "records, the reply counts"
+                                << rr.count << (rr.complete ? "" : "and carries fewer");
+        } else if (link::replySpoiled(r.error)) {
             began = true;
+            qCDebug(lcCommands) << "read batch:" << link::errorText(r.error);
+        } else if (r.error == link::LinkError::Refused) {
+            return std::nullopt;
         }
         if (!began || retries >= kReadRetries)
             return std::nullopt;
-        frame = link::buildCommand(serial, Command::ReadRecords, readRequestData(ReadAgain, count));
+        mode = ReadAgain;
         pause(ctx);
     }
 }
@@ -172,10 +168,10 @@ std::optional<std::uint32_t> storedSeconds(const QVariant& v) {
 } // namespace
 
 bool ReadRecordCounts(session::CommandContext& ctx, qint64 serial, RecordCounts& counts) {
-    QByteArray reply;
-    if (!transact(ctx, serial, Command::ReadRecordCounts, {}, &reply))
+    const link::ExchangeResult r = transact(ctx, serial, Command::ReadRecordCounts);
+    if (!r.ok())
         return false;
-    const auto c = decodeCounts(link::replyData(reply));
+    const auto c = decodeCounts(link::replyData(r.reply));
     if (!c)
         return false;
     counts = *c;
@@ -203,13 +199,11 @@ bool TestReadRecords(session::CommandContext& ctx, RecordSink& sink, const QStri
         quietLine(ctx, caption, noNewRecordsText());
         return true;
     }
-    QByteArray reply;
-    link::Link* l = ctx.link();
-    const QByteArray frame = link::buildCommand(serial, Command::ReadRecords,
-                                                readRequestData(ReadFirstNew, kMaxRecordsPerRead));
     ReadReply rr;
-    if (l && l->exchange(frame, reply) && link::replyAccepted(reply, Command::ReadRecords))
-        rr = decodeReadReply(link::replyData(reply));
+    const link::ExchangeResult r = transact(ctx, serial, Command::ReadRecords,
+                                            readRequestData(ReadFirstNew, kMaxRecordsPerRead));
+    if (r.ok())
+        rr = decodeReadReply(link::replyData(r.reply));
     // The terminal sends what it has, up to the 25 asked for; all of it must be there.
     if (rr.count < 0 || rr.count > kMaxRecordsPerRead || !rr.complete) {
         quietLine(ctx, caption, readFailedText());
@@ -224,11 +218,11 @@ bool TestReadRecords(session::CommandContext& ctx, RecordSink& sink, const QStri
 }
 
 bool AcknowledgeRecords(session::CommandContext& ctx, std::uint32_t count, qint64 serial) {
-    return transact(ctx, serial, Command::ClearRecords, acknowledgeData(count));
+    return transact(ctx, serial, Command::ClearRecords, acknowledgeData(count)).ok();
 }
 
 bool ClearAllRecords(session::CommandContext& ctx, const QString& caption, qint64 serial) {
-    if (!transact(ctx, serial, Command::ClearRecords, clearAllData())) {
+    if (!transact(ctx, serial, Command::ClearRecords, clearAllData()).ok()) {
         reportLine(ctx, caption, clearFailedText());
         return false;
     }
@@ -238,8 +232,7 @@ bool ClearAllRecords(session::CommandContext& ctx, const QString& caption, qint6
 
 bool WriteRecordsBack(session::CommandContext& ctx, qint64 serial) {
     const QSqlDatabase db = ctx.database();
-    link::Link* l = ctx.link();
-    if (!l || !db.isOpen())
+    if (!ctx.link() || !db.isOpen())
         return false;
     {
         QSqlQuery count(db);
@@ -268,12 +261,9 @@ bool WriteRecordsBack(session::CommandContext& ctx, qint64 serial) {
             r.userId = user;
             r.seconds = *secs;
             r.attFlag = 1;
-            QByteArray reply;
-            if (!l->exchange(link::buildCommand(serial, Command::WriteRecord, encodeRecord(r)),
-                             reply) ||
-                !link::replyAccepted(reply, Command::WriteRecord) ||
-                link::replyDataLength(reinterpret_cast<const std::uint8_t*>(reply.constData())) !=
-                    0)
+            const link::ExchangeResult sent =
+                transact(ctx, serial, Command::WriteRecord, encodeRecord(r));
+            if (!sent.ok() || !link::replyData(sent.reply).isEmpty())
                 return false;
         }
         ctx.progressAdvance(1);

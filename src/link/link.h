@@ -24,12 +24,11 @@ public:
     ~Link();
 
     bool open(TMachineInfo& machine);
-    // Traces the frame, sends it, returns true with the valid reply (traced) in `reply`.
-    // A frame longer than the 600-byte frame buffer is refused without being sent.
-    bool exchange(const QByteArray& frame, QByteArray& reply);
-    // After a failed exchange: the bytes of a reply that had begun to arrive (empty when the
-    // terminal stayed silent). Cleared by the next exchange.
-    const QByteArray& partialReply() const { return m_partial; }
+    // Traces the frame, sends it, returns the valid reply (traced). A failed exchange returns
+    // the transport's error with an empty reply and traces no reply. A frame longer than the
+    // 600-byte frame buffer is refused without being sent or traced (WriteFailed); without an
+    // open transport the error is Closed.
+    ExchangeResult exchange(const QByteArray& frame);
     void close();
 
     static bool busy();
@@ -44,7 +43,6 @@ private:
     TransportFactory m_factory;
     std::unique_ptr<Transport> m_transport;
     TMachineInfo m_machine;
-    QByteArray m_partial;
 };
 
 } // namespace mirelo::link

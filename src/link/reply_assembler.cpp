@@ -6,8 +6,9 @@ namespace mirelo::link {
 
 namespace {
 
-// Verdict on a complete-length frame: a 0xDF notice is dropped and collecting starts over.
-Assembly settle(ReplyVerdict v, std::size_t& count) {
+// Verdict on what is held: a 0xDF notice is dropped and collecting starts over; a failure
+// records why.
+Assembly settle(ReplyVerdict v, std::size_t& count, LinkError& failure, int& notices) {
     switch (v) {
     case ReplyVerdict::Incomplete:
         return Assembly::NeedMore;
@@ -15,12 +16,16 @@ Assembly settle(ReplyVerdict v, std::size_t& count) {
         return Assembly::Done;
     case ReplyVerdict::Notice:
         count = 0;
+        ++notices;
         return Assembly::NeedMore;
     case ReplyVerdict::BadCrc:
+        failure = LinkError::BadChecksum;
+        return Assembly::Failed;
     case ReplyVerdict::Overlong:
     case ReplyVerdict::TooLarge:
         break;
     }
+    failure = LinkError::TooLong;
     return Assembly::Failed;
 }
 
@@ -32,7 +37,7 @@ Assembly TcpReplyAssembler::push(std::uint8_t byte) {
     // A declared length that cannot fit fails as soon as it is known (classifyReply reports
     // TooLarge from byte 9 on), so the count never reaches the end of the buffer.
     m_buf[m_count++] = byte;
-    return settle(classifyReply({m_buf.data(), m_count}), m_count);
+    return settle(classifyReply({m_buf.data(), m_count}), m_count, m_failure, m_notices);
 }
 
 QByteArray TcpReplyAssembler::held() const {
@@ -47,26 +52,66 @@ Assembly SerialReplyAssembler::push(std::span<const std::uint8_t> chunk) {
     if (chunk.size() > m_buf.size() - m_count) {
         // Past the buffer is past any reply that fits it: either the declared length is too
         // large or bytes follow the reply.
+        m_failure = LinkError::TooLong;
         return Assembly::Failed;
     }
     std::copy(chunk.begin(), chunk.end(), m_buf.begin() + static_cast<std::ptrdiff_t>(m_count));
     m_count += chunk.size();
-    return settle(classifyReply({m_buf.data(), m_count}), m_count);
+    return settle(classifyReply({m_buf.data(), m_count}), m_count, m_failure, m_notices);
 }
 
 QByteArray SerialReplyAssembler::reply() const {
     return {reinterpret_cast<const char*>(m_buf.data()), static_cast<qsizetype>(m_count)};
 }
 
-QByteArray usbReply(std::span<const std::uint8_t> buffer) {
+bool replyBegan(std::span<const std::uint8_t> held) {
+    // No reply code is 0: replies carry the command plus 0x80, notices 0xDF. A zero there is
+    // a buffer nothing was written to.
+    return held.size() > 5 && held[5] != 0;
+}
+
+LinkError collectedError(std::span<const std::uint8_t> held, LinkError nothingCame) {
+    const ReplyVerdict verdict = classifyReply(held);
+    if (verdict == ReplyVerdict::Valid)
+        return LinkError::None;
+    if (!replyBegan(held))
+        return nothingCame;
+    switch (verdict) {
+    case ReplyVerdict::Incomplete:
+        return LinkError::Truncated;
+    case ReplyVerdict::Valid:
+        return LinkError::None;
+    case ReplyVerdict::Notice:
+        return LinkError::Notice;
+    case ReplyVerdict::BadCrc:
+        return LinkError::BadChecksum;
+    case ReplyVerdict::Overlong:
+    case ReplyVerdict::TooLarge:
+        break;
+    }
+    return LinkError::TooLong;
+}
+
+QByteArray usbReply(std::span<const std::uint8_t> buffer, LinkError* error) {
+    const auto fail = [&](LinkError e) {
+        if (error)
+            *error = replyBegan(buffer) ? e : LinkError::Timeout;
+        return QByteArray();
+    };
     if (buffer.size() < kReplyHeaderSize)
-        return {};
+        return fail(LinkError::Truncated);
     const std::size_t total = replyDataLength(buffer.data()) + 11;
-    if (total > kFrameBufferSize || total > buffer.size())
-        return {};
+    if (total > kFrameBufferSize)
+        return fail(LinkError::TooLong);
+    if (total > buffer.size())
+        return fail(LinkError::Truncated);
     const auto frame = buffer.first(total);
-    if (!replyChecksumOk(frame) || frame[5] == kNoticeReplyCode)
-        return {};
+    if (!replyChecksumOk(frame))
+        return fail(LinkError::BadChecksum);
+    if (frame[5] == kNoticeReplyCode)
+        return fail(LinkError::Notice);
+    if (error)
+        *error = LinkError::None;
     return {reinterpret_cast<const char*>(frame.data()), static_cast<qsizetype>(frame.size())};
 }
 

@@ -1,5 +1,6 @@
 #include "link/serial_transport.h"
 
+#include "link/link_log.h"
 #include "link/reply_assembler.h"
 
 #include <QElapsedTimer>
@@ -38,6 +39,8 @@ bool SerialTransport::open(const TMachineInfo& machine, const LinkSettings& sett
     m_port = std::make_unique<QSerialPort>();
     m_port->setPortName(device);
     if (!m_port->open(QIODevice::ReadWrite)) {
+        qCDebug(lcLink).noquote() << "serial: cannot open" << device << "-"
+                                  << m_port->errorString();
         close();
         return false;
     }
@@ -46,19 +49,23 @@ bool SerialTransport::open(const TMachineInfo& machine, const LinkSettings& sett
         m_port->setParity(QSerialPort::NoParity) && m_port->setStopBits(QSerialPort::OneStop) &&
         m_port->setFlowControl(QSerialPort::NoFlowControl);
     if (!setUp) {
+        qCDebug(lcLink).noquote() << "serial: cannot set up" << device << "-"
+                                  << m_port->errorString();
         close();
         return false;
     }
     return true;
 }
 
-bool SerialTransport::exchange(const QByteArray& frame, QByteArray& reply,
-                               const LinkSettings& settings) {
+ExchangeResult SerialTransport::exchange(const QByteArray& frame, const LinkSettings& settings) {
     if (!m_port || !m_port->isOpen())
-        return false;
+        return {LinkError::Closed, {}};
     // Whatever the terminal said before this command is not its reply.
     m_port->clear(QSerialPort::Input);
-    m_port->write(frame);
+    if (m_port->write(frame) != frame.size()) {
+        qCDebug(lcLink).noquote() << "serial: write failed -" << m_port->errorString();
+        return {LinkError::WriteFailed, {}};
+    }
     // At 9600 bit/s a full frame takes about 0.6 s; the reply cannot come before it is out.
     const int silenceMs = settings.comRespTimeoutSec * 1000;
     while (m_port->bytesToWrite() > 0) {
@@ -67,10 +74,16 @@ bool SerialTransport::exchange(const QByteArray& frame, QByteArray& reply,
     }
 
     SerialReplyAssembler assembler;
-    // What had arrived goes back with a failure: the caller may want to know a reply began.
-    const auto fail = [&] {
-        reply = assembler.reply();
-        return false;
+    // Notices are no replies and are skipped; a developer may still want to know they came.
+    const auto logNotices = [&] {
+        if (assembler.notices() > 0)
+            qCDebug(lcLink) << "serial:" << assembler.notices() << "notice frame(s) skipped";
+    };
+    // What had arrived goes back with a failure; a reply that had begun makes it Truncated.
+    const auto fail = [&](LinkError nothingCame) {
+        logNotices();
+        const QByteArray held = assembler.reply();
+        return ExchangeResult{collectedError(held, nothingCame), held};
     };
     std::array<std::uint8_t, kChunkSize> chunk{};
     QElapsedTimer silence;
@@ -83,9 +96,9 @@ bool SerialTransport::exchange(const QByteArray& frame, QByteArray& reply,
         const qint64 n = m_port->read(reinterpret_cast<char*>(chunk.data()), kChunkSize);
         if (n < 1) {
             if (m_port->error() == QSerialPort::ResourceError)
-                return fail(); // the device went away
+                return fail(LinkError::Closed); // the device went away
             if (silence.elapsed() > silenceMs)
-                return fail();
+                return fail(LinkError::Timeout);
             continue;
         }
         silence.restart(); // any data counts as life, even data that is then dropped
@@ -93,10 +106,11 @@ bool SerialTransport::exchange(const QByteArray& frame, QByteArray& reply,
         case Assembly::NeedMore:
             continue;
         case Assembly::Failed:
-            return fail();
+            logNotices();
+            return {assembler.failure(), assembler.reply()};
         case Assembly::Done:
-            reply = assembler.reply();
-            return true;
+            logNotices();
+            return {LinkError::None, assembler.reply()};
         }
     }
 }

@@ -20,8 +20,7 @@ public:
     ~SerialTransport() override;
 
     bool open(const TMachineInfo& machine, const LinkSettings& settings) override;
-    bool exchange(const QByteArray& frame, QByteArray& reply,
-                  const LinkSettings& settings) override;
+    ExchangeResult exchange(const QByteArray& frame, const LinkSettings& settings) override;
     void close() override;
 
     // At most this many bytes are taken from the port per read.

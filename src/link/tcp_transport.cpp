@@ -1,5 +1,6 @@
 #include "link/tcp_transport.h"
 
+#include "link/link_log.h"
 #include "link/reply_assembler.h"
 
 #include <QTcpSocket>
@@ -54,54 +55,75 @@ bool TcpTransport::open(const TMachineInfo& machine, const LinkSettings& setting
     m_socket->connectToHost(ep->host, ep->port);
     // A refused or slow connection only means the terminal is not reachable.
     if (!m_socket->waitForConnected(settings.tcpConnectTimeoutMs)) {
+        qCDebug(lcLink).noquote() << "tcp: cannot connect to" << ep->host << ep->port << "-"
+                                  << m_socket->errorString();
         close();
         return false;
     }
     return m_socket->state() == QAbstractSocket::ConnectedState;
 }
 
-bool TcpTransport::exchange(const QByteArray& frame, QByteArray& reply,
-                            const LinkSettings& settings) {
+ExchangeResult TcpTransport::exchange(const QByteArray& frame, const LinkSettings& settings) {
     if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
-        return false;
+        return {LinkError::Closed, {}};
     // Bytes still pending from an earlier exchange (padding after a reply, a reply that came
     // too late) cannot be the reply to this frame; left in place they would be read as its start.
-    m_socket->readAll();
+    qint64 stale = m_socket->readAll().size();
     while (m_socket->waitForReadyRead(0))
-        m_socket->readAll();
+        stale += m_socket->readAll().size();
+    if (stale > 0)
+        qCDebug(lcLink) << "tcp:" << stale << "stale bytes dropped before the frame";
+    // A write that cannot complete on a connection the terminal has dropped is a lost line.
+    const auto writeFailed = [&] {
+        qCDebug(lcLink).noquote() << "tcp: write failed -" << m_socket->errorString();
+        return ExchangeResult{m_socket->state() == QAbstractSocket::ConnectedState
+                                  ? LinkError::WriteFailed
+                                  : LinkError::Closed,
+                              {}};
+    };
     if (m_socket->write(frame) != frame.size())
-        return false;
+        return writeFailed();
     while (m_socket->bytesToWrite() > 0) {
         if (!m_socket->waitForBytesWritten(settings.netReadTimeoutMs))
-            return false;
+            return writeFailed();
     }
 
     TcpReplyAssembler assembler;
-    // What had arrived goes back with a failure: the caller may want to know a reply began.
-    const auto fail = [&] {
-        reply = assembler.reply();
-        return false;
+    // Notices are no replies and are skipped; a developer may still want to know they came.
+    const auto logNotices = [&] {
+        if (assembler.notices() > 0)
+            qCDebug(lcLink) << "tcp:" << assembler.notices() << "notice frame(s) skipped";
+    };
+    // What had arrived goes back with a failure; a reply that had begun makes it Truncated.
+    const auto fail = [&](LinkError nothingCame) {
+        logNotices();
+        const QByteArray held = assembler.reply();
+        return ExchangeResult{collectedError(held, nothingCame), held};
     };
     for (;;) {
         // Bytes that arrived before the terminal closed the connection are still its reply.
         if (m_socket->bytesAvailable() == 0) {
             if (m_socket->state() != QAbstractSocket::ConnectedState)
-                return fail();
+                return fail(LinkError::Closed);
             if (!m_socket->waitForReadyRead(settings.netReadTimeoutMs))
-                return fail();
+                return fail(m_socket->state() == QAbstractSocket::ConnectedState
+                                ? LinkError::Timeout
+                                : LinkError::Closed);
             continue;
         }
         char c = 0;
         if (!m_socket->getChar(&c))
-            return fail();
+            return fail(LinkError::Closed);
         const auto state = assembler.push(static_cast<std::uint8_t>(c));
-        if (state == Assembly::Failed)
-            return fail();
+        if (state == Assembly::Failed) {
+            logNotices();
+            return {assembler.failure(), assembler.reply()};
+        }
         if (state == Assembly::Done) {
             if (settings.yield)
                 settings.yield();
-            reply = assembler.reply();
-            return true;
+            logNotices();
+            return {LinkError::None, assembler.reply()};
         }
     }
 }

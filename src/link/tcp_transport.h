@@ -27,8 +27,7 @@ public:
     ~TcpTransport() override;
 
     bool open(const TMachineInfo& machine, const LinkSettings& settings) override;
-    bool exchange(const QByteArray& frame, QByteArray& reply,
-                  const LinkSettings& settings) override;
+    ExchangeResult exchange(const QByteArray& frame, const LinkSettings& settings) override;
     void close() override;
 
 private:

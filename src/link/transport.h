@@ -1,4 +1,5 @@
 #pragma once
+#include "link/link_error.h"
 #include "link/machine_info.h"
 
 #include <QByteArray>
@@ -16,15 +17,13 @@ struct LinkSettings {
 };
 
 // One way of reaching a terminal. exchange() returns the complete valid reply (not 0xDF,
-// checksum right, exactly L + 11 bytes); anything else is a failed exchange. A failed
-// exchange may leave in `reply` the bytes it had collected, so a caller can tell a reply that
-// began to arrive from silence.
+// checksum right, exactly L + 11 bytes) with error None; anything else is a failed exchange
+// whose error says why, with the bytes that had been collected left in the result's reply.
 class Transport {
 public:
     virtual ~Transport() = default;
     virtual bool open(const TMachineInfo& machine, const LinkSettings& settings) = 0;
-    virtual bool exchange(const QByteArray& frame, QByteArray& reply,
-                          const LinkSettings& settings) = 0;
+    virtual ExchangeResult exchange(const QByteArray& frame, const LinkSettings& settings) = 0;
     virtual void close() = 0;
 };
 

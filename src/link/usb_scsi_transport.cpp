@@ -1,6 +1,7 @@
 #include "link/usb_scsi_transport.h"
 
 #include "link/command_codes.h"
+#include "link/link_log.h"
 #include "link/reply_assembler.h"
 
 namespace mirelo::link {
@@ -49,31 +50,33 @@ bool UsbScsiTransport::open(const TMachineInfo&, const LinkSettings&) {
         }
         device->close();
     }
+    qCDebug(lcLink) << "usb: no drive answered the identify request";
     return false;
 }
 
-bool UsbScsiTransport::exchange(const QByteArray& frame, QByteArray& reply, const LinkSettings&) {
+ExchangeResult UsbScsiTransport::exchange(const QByteArray& frame, const LinkSettings&) {
     if (!m_device)
-        return false;
+        return {LinkError::Closed, {}};
     // The drive may write to the data buffer of either direction, so it gets its own copy.
     std::array<std::uint8_t, kFrameBufferSize> out{};
     const auto length = std::min<std::size_t>(static_cast<std::size_t>(frame.size()), out.size());
     std::copy_n(reinterpret_cast<const std::uint8_t*>(frame.constData()), length, out.begin());
-    m_device->command(usbcdb::send(static_cast<std::uint32_t>(length)), ScsiDevice::Direction::Out,
-                      out.data(), length, usbcdb::kTimeoutSec);
+    if (!m_device->command(usbcdb::send(static_cast<std::uint32_t>(length)),
+                           ScsiDevice::Direction::Out, out.data(), length, usbcdb::kTimeoutSec))
+        qCDebug(lcLink) << "usb: the send request reported failure; the answer decides";
 
     std::array<std::uint8_t, kFrameBufferSize> in{};
     if (!m_device->command(usbcdb::receive(), ScsiDevice::Direction::In, in.data(), in.size(),
                            usbcdb::kTimeoutSec))
-        return false;
-    reply = usbReply(in);
-    if (reply.isEmpty()) {
-        // The buffer as the device left it tells the caller whether a reply began.
+        return {LinkError::Timeout, {}};
+    LinkError error = LinkError::None;
+    QByteArray reply = usbReply(in, &error);
+    if (error != LinkError::None) {
+        // The buffer as the device left it, for diagnostics.
         reply =
             QByteArray(reinterpret_cast<const char*>(in.data()), static_cast<qsizetype>(in.size()));
-        return false;
     }
-    return true;
+    return {error, reply};
 }
 
 void UsbScsiTransport::close() {

@@ -33,8 +33,9 @@ public:
     // Tries each drive in order and keeps the first that answers AA 55 to the identify
     // request; the others are closed again.
     bool open(const TMachineInfo& machine, const LinkSettings& settings) override;
-    bool exchange(const QByteArray& frame, QByteArray& reply,
-                  const LinkSettings& settings) override;
+    // The send request's own result is not examined, only the answer: a failed receive request
+    // is Timeout (no reply), a buffer that holds no valid reply gets usbReply's error.
+    ExchangeResult exchange(const QByteArray& frame, const LinkSettings& settings) override;
     void close() override;
 
 private:

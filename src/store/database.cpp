@@ -1,5 +1,7 @@
 #include "store/database.h"
 
+#include "store/store_log.h"
+
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
@@ -237,6 +239,11 @@ OpenResult Database::open(const QString& conn, const QString& connectionName) {
     }
     if (!opened)
         QSqlDatabase::removeDatabase(connectionName);
+    if (opened)
+        qCDebug(lcDb).noquote() << "opened" << connectionName << engineName(s.engine) << s.database;
+    else
+        qCDebug(lcDb).noquote() << "open failed" << connectionName << engineName(s.engine)
+                                << s.database << "-" << r.error;
     return r;
 }
 
@@ -280,6 +287,7 @@ void Database::close(const QString& connectionName) {
             db.close();
     }
     QSqlDatabase::removeDatabase(connectionName);
+    qCDebug(lcDb).noquote() << "closed" << connectionName;
 }
 
 QString testConnection(const QString& conn) {
@@ -373,14 +381,20 @@ QDateTime readDateTime(const QVariant& v) {
 }
 
 bool execSql(QSqlQuery& q, const QString& sql, const QVariantList& params) {
+    const auto failed = [&] {
+        // The values are left out: they may be templates or personal data.
+        qCDebug(lcDb).noquote() << "statement failed:" << sql << "with" << params.size()
+                                << "parameter(s) -" << lastErrorText(q.lastError());
+        return false;
+    };
     // PostgreSQL cannot prepare DDL, so statements without parameters run directly.
     if (params.isEmpty())
-        return q.exec(sql);
+        return q.exec(sql) || failed();
     if (!q.prepare(sql))
-        return false;
+        return failed();
     for (const QVariant& p : params)
         q.addBindValue(p);
-    return q.exec();
+    return q.exec() || failed();
 }
 
 QVector<QSqlRecord> selectRows(const QSqlDatabase& db, const QString& sql,

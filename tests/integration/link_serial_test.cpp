@@ -41,11 +41,8 @@ struct LinkOverSerial : ::testing::TestWithParam<bool> {
     }
     void TearDown() override { Link::clearBusy(); }
 
-    std::optional<QByteArray> ask() {
-        QByteArray reply;
-        if (!link->exchange(buildCommand(machine.Serial, Command::ReadModel), reply))
-            return std::nullopt;
-        return reply;
+    ExchangeResult ask() {
+        return link->exchange(buildCommand(machine.Serial, Command::ReadModel));
     }
 };
 
@@ -58,6 +55,7 @@ TEST_P(LinkOverSerial, EveryFaultThroughTheLink) {
         const char* name;
         termsim::Faults faults;
         Outcome outcome;
+        LinkError error = LinkError::None; // of a Failed exchange
     };
     auto f = [](auto set) {
         termsim::Faults x;
@@ -66,13 +64,14 @@ TEST_P(LinkOverSerial, EveryFaultThroughTheLink) {
     };
     const Case cases[] = {
         {"clean", {}, Accepted},
-        {"bad checksum", f([](auto& x) { x.badCrc = true; }), Failed},
+        {"bad checksum", f([](auto& x) { x.badCrc = true; }), Failed, LinkError::BadChecksum},
         {"notice before", f([](auto& x) { x.noticeBefore = true; }), Accepted},
         {"junk before", f([](auto& x) { x.junkBefore = true; }), Accepted},
         {"split", f([](auto& x) { x.splitReply = true; }), Accepted},
         // Unpaced, the padding comes in the reply's own chunk and spoils it. Paced, it depends
         // on whether the last checksum byte and the first padding byte share a read.
-        {"junk after", f([](auto& x) { x.junkAfter = true; }), paced ? EitherWay : Failed},
+        {"junk after", f([](auto& x) { x.junkAfter = true; }), paced ? EitherWay : Failed,
+         LinkError::TooLong},
         {"delay within the silence limit", f([](auto& x) { x.delayMs = 300; }), Accepted},
         {"refusal", f([](auto& x) { x.refuseCommand = 0x48; }), Refused},
     };
@@ -82,15 +81,18 @@ TEST_P(LinkOverSerial, EveryFaultThroughTheLink) {
         ASSERT_TRUE(link->open(machine));
         const auto reply = ask();
         if (c.outcome != EitherWay) {
-            EXPECT_EQ(reply.has_value(), c.outcome != Failed);
-            EXPECT_EQ(reply && replyAccepted(*reply, Command::ReadModel), c.outcome == Accepted);
+            EXPECT_EQ(reply.error, c.error) << errorText(reply.error);
+            EXPECT_EQ(reply.ok() && replyAccepted(reply.reply, Command::ReadModel),
+                      c.outcome == Accepted);
+        } else if (!reply.ok()) {
+            EXPECT_EQ(reply.error, c.error) << errorText(reply.error);
         }
         // Once what the fault put on the line has died away, the next exchange is clean.
         host.setFaults({});
         QThread::msleep(100);
         const auto next = ask();
-        ASSERT_TRUE(next.has_value());
-        EXPECT_TRUE(replyAccepted(*next, Command::ReadModel));
+        ASSERT_TRUE(next.ok());
+        EXPECT_TRUE(replyAccepted(next.reply, Command::ReadModel));
         link->close();
     }
 }
@@ -102,7 +104,7 @@ TEST_P(LinkOverSerial, SilenceFailsAfterTheLimit) {
     ASSERT_TRUE(link->open(machine));
     QElapsedTimer t;
     t.start();
-    EXPECT_FALSE(ask());
+    EXPECT_EQ(ask().error, LinkError::Timeout);
     EXPECT_GE(t.elapsed(), 1000);
     EXPECT_LT(t.elapsed(), 2500);
 
@@ -110,7 +112,7 @@ TEST_P(LinkOverSerial, SilenceFailsAfterTheLimit) {
     faults = {};
     faults.delayMs = 1400;
     host.setFaults(faults);
-    EXPECT_FALSE(ask());
+    EXPECT_EQ(ask().error, LinkError::Timeout);
     link->close();
 }
 

@@ -34,12 +34,9 @@ struct LinkOverTcp : ::testing::Test {
     }
     void TearDown() override { Link::clearBusy(); }
 
-    // One exchange of the model query; nullopt when the exchange failed.
-    std::optional<QByteArray> ask() {
-        QByteArray reply;
-        if (!link->exchange(buildCommand(machine.Serial, Command::ReadModel), reply))
-            return std::nullopt;
-        return reply;
+    // One exchange of the model query.
+    ExchangeResult ask() {
+        return link->exchange(buildCommand(machine.Serial, Command::ReadModel));
     }
 };
 
@@ -49,7 +46,7 @@ TEST_F(LinkOverTcp, EveryFaultThroughTheLink) {
     struct Case {
         const char* name;
         termsim::Faults faults;
-        bool exchanged;
+        LinkError error; // None: exchanged
         bool accepted;
     };
     auto f = [](auto set) {
@@ -58,34 +55,36 @@ TEST_F(LinkOverTcp, EveryFaultThroughTheLink) {
         return x;
     };
     const Case cases[] = {
-        {"clean", {}, true, true},
-        {"no reply", f([](auto& x) { x.noReply = true; }), false, false},
-        {"bad checksum", f([](auto& x) { x.badCrc = true; }), false, false},
-        {"notice before", f([](auto& x) { x.noticeBefore = true; }), true, true},
-        {"junk before", f([](auto& x) { x.junkBefore = true; }), true, true},
-        {"split", f([](auto& x) { x.splitReply = true; }), true, true},
-        {"junk after", f([](auto& x) { x.junkAfter = true; }), true, true},
+        {"clean", {}, LinkError::None, true},
+        {"no reply", f([](auto& x) { x.noReply = true; }), LinkError::Timeout, false},
+        {"bad checksum", f([](auto& x) { x.badCrc = true; }), LinkError::BadChecksum, false},
+        {"notice before", f([](auto& x) { x.noticeBefore = true; }), LinkError::None, true},
+        {"junk before", f([](auto& x) { x.junkBefore = true; }), LinkError::None, true},
+        {"split", f([](auto& x) { x.splitReply = true; }), LinkError::None, true},
+        {"junk after", f([](auto& x) { x.junkAfter = true; }), LinkError::None, true},
         {"everything at once",
          f([](auto& x) { x.junkBefore = x.noticeBefore = x.splitReply = x.junkAfter = true; }),
-         true, true},
-        {"delay within the byte timeout", f([](auto& x) { x.delayMs = 150; }), true, true},
-        {"delay past the byte timeout", f([](auto& x) { x.delayMs = 700; }), false, false},
-        {"refusal", f([](auto& x) { x.refuseCommand = 0x48; }), true, false},
+         LinkError::None, true},
+        {"delay within the byte timeout", f([](auto& x) { x.delayMs = 150; }), LinkError::None,
+         true},
+        {"delay past the byte timeout", f([](auto& x) { x.delayMs = 700; }), LinkError::Timeout,
+         false},
+        {"refusal", f([](auto& x) { x.refuseCommand = 0x48; }), LinkError::None, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         host.setFaults(c.faults);
         ASSERT_TRUE(link->open(machine));
         const auto reply = ask();
-        EXPECT_EQ(reply.has_value(), c.exchanged);
-        EXPECT_EQ(reply && replyAccepted(*reply, Command::ReadModel), c.accepted);
+        EXPECT_EQ(reply.error, c.error) << errorText(reply.error);
+        EXPECT_EQ(reply.ok() && replyAccepted(reply.reply, Command::ReadModel), c.accepted);
         // Whatever the fault left on the line, the next exchange on the same link is clean.
         host.setFaults({});
         const auto next = ask();
-        ASSERT_TRUE(next.has_value());
-        EXPECT_TRUE(replyAccepted(*next, Command::ReadModel));
+        ASSERT_TRUE(next.ok());
+        EXPECT_TRUE(replyAccepted(next.reply, Command::ReadModel));
         if (c.accepted) {
-            EXPECT_EQ(*reply, *next) << "the same model both times";
+            EXPECT_EQ(reply.reply, next.reply) << "the same model both times";
         }
         link->close();
         EXPECT_FALSE(Link::busy());
@@ -98,26 +97,26 @@ TEST_F(LinkOverTcp, ConnectionClosedAfterKFrames) {
     host.setFaults(faults);
     link->settings().netReadTimeoutMs = 3000;
     ASSERT_TRUE(link->open(machine));
-    EXPECT_TRUE(ask());
-    EXPECT_TRUE(ask()) << "the second reply comes before the connection closes";
+    EXPECT_TRUE(ask().ok());
+    EXPECT_TRUE(ask().ok()) << "the second reply comes before the connection closes";
     QElapsedTimer t;
     t.start();
-    EXPECT_FALSE(ask());
+    EXPECT_EQ(ask().error, LinkError::Closed);
     EXPECT_LT(t.elapsed(), 1500) << "a lost connection fails without waiting out the timeout";
     link->close();
     ASSERT_TRUE(link->open(machine)) << "a new connection is served again";
-    EXPECT_TRUE(ask());
+    EXPECT_TRUE(ask().ok());
     link->close();
 }
 
 TEST_F(LinkOverTcp, TraceHoldsSentFramesAndOnlyValidReplies) {
     ASSERT_TRUE(link->open(machine));
     const auto reply = ask();
-    ASSERT_TRUE(reply);
+    ASSERT_TRUE(reply.ok());
     termsim::Faults faults;
     faults.badCrc = true;
     host.setFaults(faults);
-    EXPECT_FALSE(ask());
+    EXPECT_EQ(ask().error, LinkError::BadChecksum);
     link->close();
 
     QFile f(trace.fileForToday());
@@ -126,7 +125,7 @@ TEST_F(LinkOverTcp, TraceHoldsSentFramesAndOnlyValidReplies) {
     ASSERT_EQ(lines.size(), 4); // three lines and the empty rest after the last CR LF
     const QByteArray sent = TraceLog::replyLine(buildCommand(20000, Command::ReadModel));
     EXPECT_TRUE(lines[0].endsWith(" " + sent.chopped(1))) << lines[0].constData();
-    EXPECT_EQ(lines[1] + '\n', TraceLog::replyLine(*reply));
+    EXPECT_EQ(lines[1] + '\n', TraceLog::replyLine(reply.reply));
     EXPECT_EQ(lines[2].mid(8), lines[0].mid(8)) << "the second frame, no reply line after it";
 }
 

@@ -1,3 +1,4 @@
+#include "commands/command_exchange.h"
 #include "commands/control_commands.h"
 #include "core/clock.h"
 #include "link/frame.h"
@@ -97,6 +98,13 @@ TEST_F(ControlCommands, SimpleCommandsReportSuccessAndEveryKindOfFailure) {
             EXPECT_EQ(terminal->sent[0].size(), dataLen + 10);
             EXPECT_EQ(ctx.texts,
                       QStringList{kCaption + QString::fromUtf8(f == None ? c.ok : c.fail)});
+            // The same frame once more, asking why.
+            const link::LinkError why[] = {link::LinkError::None, link::LinkError::Timeout,
+                                           link::LinkError::Refused, link::LinkError::Refused};
+            EXPECT_EQ(commands::transact(ctx, 20000, static_cast<link::Command>(c.command),
+                                         terminal->sent[0].mid(8, dataLen))
+                          .error,
+                      why[f]);
         }
     }
 }

@@ -24,7 +24,7 @@ struct FakeTerminal {
     QMap<quint8, quint8> returnCodes;
     // Reply code override per command code (default command + 0x80).
     QMap<quint8, quint8> replyCodes;
-    // Commands that get no reply at all (the exchange fails).
+    // Commands that get no reply at all (the exchange fails with Timeout).
     QVector<quint8> silent;
 
     std::optional<QByteArray> answer(const QByteArray& frame) const {
@@ -45,13 +45,12 @@ public:
         m_t->openedKinds.append(machine.LinkKind);
         return m_t->openOk;
     }
-    bool exchange(const QByteArray& frame, QByteArray& reply, const link::LinkSettings&) override {
+    link::ExchangeResult exchange(const QByteArray& frame, const link::LinkSettings&) override {
         m_t->sent.append(frame);
         const auto a = m_t->answer(frame);
         if (!a)
-            return false;
-        reply = *a;
-        return true;
+            return {link::LinkError::Timeout, {}};
+        return {link::LinkError::None, *a};
     }
     void close() override { ++m_t->closes; }
 

@@ -4,6 +4,7 @@
 // replies or change the terminal between frames.
 #include "link/frame.h"
 #include "link/link.h"
+#include "link/reply_assembler.h"
 #include "termsim/lib/simulator.h"
 
 #include <QByteArray>
@@ -20,8 +21,8 @@ struct SimTerminal {
     termsim::Simulator sim;
     QVector<QByteArray> sent;
     // Called with the frame's index in `sent` and the terminal's reply; may change the reply.
-    // An empty reply is silence; a reply that is not a complete valid frame fails the exchange
-    // and is handed back as what had arrived.
+    // An empty reply is silence (Timeout); a reply that is not a complete valid frame fails the
+    // exchange with the error a transport gives those bytes (Truncated, BadChecksum, ...).
     std::function<void(int index, QByteArray& reply)> spoil;
 
     // Frames sent with this command code.
@@ -45,20 +46,14 @@ class SimTransport : public link::Transport {
 public:
     explicit SimTransport(std::shared_ptr<SimTerminal> t) : m_t(std::move(t)) {}
     bool open(const link::TMachineInfo&, const link::LinkSettings&) override { return true; }
-    bool exchange(const QByteArray& frame, QByteArray& reply, const link::LinkSettings&) override {
+    link::ExchangeResult exchange(const QByteArray& frame, const link::LinkSettings&) override {
         const int index = static_cast<int>(m_t->sent.size());
         m_t->sent.append(frame);
         QByteArray answer = m_t->sim.handle(frame);
         if (m_t->spoil)
             m_t->spoil(index, answer);
-        const auto* b = reinterpret_cast<const std::uint8_t*>(answer.constData());
-        if (link::classifyReply({b, static_cast<std::size_t>(answer.size())}) !=
-            link::ReplyVerdict::Valid) {
-            reply = answer;
-            return false;
-        }
-        reply = answer;
-        return true;
+        // What a transport makes of these bytes arriving and then silence.
+        return {link::collectedError(answer, link::LinkError::Timeout), answer};
     }
     void close() override {}
 

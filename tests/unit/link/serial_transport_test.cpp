@@ -113,9 +113,9 @@ protected:
     void TearDown() override { serial.close(); }
 
     // Answers the next frame as scripted and runs one exchange.
-    bool exchange(std::vector<Write> writes, QByteArray& reply) {
+    ExchangeResult exchange(std::vector<Write> writes) {
         term.answerNextFrame(std::move(writes));
-        return serial.exchange(modelQuery(), reply, settings);
+        return serial.exchange(modelQuery(), settings);
     }
 
     PtyTerminal term;
@@ -138,36 +138,37 @@ TEST_F(SerialTransportTest, AssemblesChunksAndDropsStrayOnes) {
     int yields = 0;
     settings.yield = [&] { ++yields; };
     for (size_t i = 0; i < good.size(); ++i) {
-        QByteArray reply;
-        EXPECT_TRUE(exchange(good[i], reply)) << "case " << i;
-        EXPECT_EQ(reply, r) << "case " << i;
+        const auto got = exchange(good[i]);
+        EXPECT_TRUE(got.ok()) << "case " << i;
+        EXPECT_EQ(got.reply, r) << "case " << i;
     }
     EXPECT_GT(yields, 0);
 
-    QByteArray reply;
-    EXPECT_FALSE(exchange({{0ms, r + hex("00")}}, reply)) << "bytes after the reply";
+    EXPECT_EQ(exchange({{0ms, r + hex("00")}}).error, LinkError::TooLong) << "bytes after it";
     QByteArray bad = r;
     bad[9] = 0;
-    EXPECT_FALSE(exchange({{0ms, bad}}, reply)) << "bad checksum";
+    EXPECT_EQ(exchange({{0ms, bad}}).error, LinkError::BadChecksum);
+    // A notice is skipped: when nothing follows it, no reply came.
+    EXPECT_EQ(exchange({{0ms, notice}}).error, LinkError::Timeout);
+    EXPECT_EQ(exchange({{0ms, r.left(7)}}).error, LinkError::Truncated);
 }
 
 TEST_F(SerialTransportTest, SilenceFailsAndAnyDataRestartsTheTimer) {
     settings.comRespTimeoutSec = 2;
-    QByteArray reply;
     QElapsedTimer t;
     t.start();
-    EXPECT_FALSE(exchange({}, reply));
+    EXPECT_EQ(exchange({}).error, LinkError::Timeout);
     EXPECT_GE(t.elapsed(), 2000);
     EXPECT_LT(t.elapsed(), 2600);
 
     // Dropped chunks still count as a live line: the reply after 2.4 s is taken with a 1 s limit.
     settings.comRespTimeoutSec = 1;
     t.restart();
-    EXPECT_TRUE(exchange(
-        {{600ms, hex("00")}, {600ms, hex("11")}, {600ms, hex("22")}, {600ms, modelReply()}},
-        reply));
+    const auto late = exchange(
+        {{600ms, hex("00")}, {600ms, hex("11")}, {600ms, hex("22")}, {600ms, modelReply()}});
+    EXPECT_TRUE(late.ok());
     EXPECT_GE(t.elapsed(), 2300);
-    EXPECT_EQ(reply, modelReply());
+    EXPECT_EQ(late.reply, modelReply());
 }
 
 TEST(SerialTransport, OpenFailsOnAMissingDevice) {
@@ -176,8 +177,7 @@ TEST(SerialTransport, OpenFailsOnAMissingDevice) {
     m.LinkKind = LinkRs485;
     m.Address = QStringLiteral("/dev/mirelo-no-such-port");
     EXPECT_FALSE(serial.open(m, LinkSettings{}));
-    QByteArray reply;
-    EXPECT_FALSE(serial.exchange(modelQuery(), reply, LinkSettings{}));
+    EXPECT_EQ(serial.exchange(modelQuery(), LinkSettings{}).error, LinkError::Closed);
     serial.close();
 }
 #endif

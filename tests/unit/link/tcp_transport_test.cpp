@@ -165,16 +165,17 @@ TEST(TcpTransport, RepliesThroughJunkNoticesAndSplits) {
     const auto settings = fastSettings();
     ASSERT_TRUE(tcp.open(at(term.namedAddress()), settings));
 
-    QByteArray reply;
     for (int i = 0; i < 3; ++i) {
-        reply.clear();
-        EXPECT_TRUE(tcp.exchange(modelQuery(), reply, settings)) << "answer " << i;
-        EXPECT_EQ(reply, r) << "answer " << i;
+        const auto got = tcp.exchange(modelQuery(), settings);
+        EXPECT_TRUE(got.ok()) << "answer " << i;
+        EXPECT_EQ(got.reply, r) << "answer " << i;
     }
     // The header arrives, then the rest comes too late.
     QElapsedTimer t;
     t.start();
-    EXPECT_FALSE(tcp.exchange(modelQuery(), reply, settings));
+    const auto late = tcp.exchange(modelQuery(), settings);
+    EXPECT_EQ(late.error, LinkError::Truncated);
+    EXPECT_EQ(late.reply, r.left(9)) << "what had arrived";
     EXPECT_GE(t.elapsed(), 250);
     EXPECT_LT(t.elapsed(), 900);
     tcp.close();
@@ -194,13 +195,12 @@ TEST(TcpTransport, FailuresAndDisconnectOnClose) {
     TcpTransport tcp;
     const auto settings = fastSettings();
     ASSERT_TRUE(tcp.open(at(term.address()), settings));
-    QByteArray reply;
-    EXPECT_FALSE(tcp.exchange(modelQuery(), reply, settings)) << "bad checksum";
+    EXPECT_EQ(tcp.exchange(modelQuery(), settings).error, LinkError::BadChecksum);
     QElapsedTimer t;
     t.start();
-    EXPECT_FALSE(tcp.exchange(modelQuery(), reply, settings)) << "no reply";
+    EXPECT_EQ(tcp.exchange(modelQuery(), settings).error, LinkError::Timeout);
     EXPECT_GE(t.elapsed(), 250);
-    EXPECT_FALSE(tcp.exchange(modelQuery(), reply, settings)) << "oversize";
+    EXPECT_EQ(tcp.exchange(modelQuery(), settings).error, LinkError::TooLong) << "oversize";
     tcp.close();
 }
 
@@ -210,13 +210,13 @@ TEST(TcpTransport, LostConnectionAndRefusal) {
     auto settings = fastSettings();
     settings.netReadTimeoutMs = 3000;
     ASSERT_TRUE(tcp.open(at(term.address()), settings));
-    QByteArray reply;
     // A reply that arrived before the terminal hung up is still the reply.
-    EXPECT_TRUE(tcp.exchange(modelQuery(), reply, settings));
-    EXPECT_EQ(reply, modelReply());
+    const auto got = tcp.exchange(modelQuery(), settings);
+    EXPECT_TRUE(got.ok());
+    EXPECT_EQ(got.reply, modelReply());
     QElapsedTimer t;
     t.start();
-    EXPECT_FALSE(tcp.exchange(modelQuery(), reply, settings));
+    EXPECT_EQ(tcp.exchange(modelQuery(), settings).error, LinkError::Closed);
     EXPECT_LT(t.elapsed(), 1500) << "a closed connection fails without waiting out the timeout";
     tcp.close();
 
@@ -231,7 +231,7 @@ TEST(TcpTransport, LostConnectionAndRefusal) {
     EXPECT_FALSE(tcp.open(at(QStringLiteral("127.0.0.1:%1").arg(freePort)), settings));
     EXPECT_LT(t.elapsed(), 1000);
     EXPECT_FALSE(tcp.open(at(QStringLiteral("127.0.0.1:99999")), settings));
-    EXPECT_FALSE(tcp.exchange(modelQuery(), reply, settings)) << "not connected";
+    EXPECT_EQ(tcp.exchange(modelQuery(), settings).error, LinkError::Closed) << "not connected";
 }
 
 TEST(TcpTransport, CloseDisconnectsAfterAFailedExchange) {
@@ -239,8 +239,7 @@ TEST(TcpTransport, CloseDisconnectsAfterAFailedExchange) {
     TcpTransport tcp;
     const auto settings = fastSettings();
     ASSERT_TRUE(tcp.open(at(term.address()), settings));
-    QByteArray reply;
-    EXPECT_FALSE(tcp.exchange(modelQuery(), reply, settings));
+    EXPECT_EQ(tcp.exchange(modelQuery(), settings).error, LinkError::Timeout);
     tcp.close();
     QElapsedTimer t;
     t.start();

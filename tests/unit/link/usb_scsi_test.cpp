@@ -31,35 +31,41 @@ TEST(UsbTransport, FindsTheTerminalOnTheSecondDriveAndExchanges) {
     EXPECT_TRUE(terminal->isOpen);
     EXPECT_EQ(after->opens, 0) << "the search stops at the first terminal";
 
-    QByteArray reply;
-    ASSERT_TRUE(usb.exchange(modelQuery(), reply, settings));
+    auto got = usb.exchange(modelQuery(), settings);
+    ASSERT_TRUE(got.ok());
     EXPECT_EQ(terminal->lastFrame, modelQuery());
-    EXPECT_EQ(reply, modelReply());
+    EXPECT_EQ(got.reply, modelReply());
 
     const QByteArray data = hex("10 20 30");
     terminal->respond = [&](const QByteArray&) { return buildReply(terminal->id, 0xC0, 0, data); };
-    ASSERT_TRUE(usb.exchange(modelQuery(), reply, settings));
-    EXPECT_EQ(replyData(reply), data);
-    EXPECT_EQ(reply.size(), 14);
+    got = usb.exchange(modelQuery(), settings);
+    ASSERT_TRUE(got.ok());
+    EXPECT_EQ(replyData(got.reply), data);
+    EXPECT_EQ(got.reply.size(), 14);
 
     // Reply code 0xDF, a bad checksum and an oversize length all fail on this link.
-    const QByteArray bad[] = {
-        buildReply(terminal->id, kNoticeReplyCode, 0, QByteArray()),
-        modelReply().left(10) + QByteArray(1, '\0'),
-        hex("A5 00 00 4E 20 C8 00 02 4E"),
+    const struct {
+        QByteArray answer;
+        LinkError error;
+    } bad[] = {
+        {buildReply(terminal->id, kNoticeReplyCode, 0, QByteArray()), LinkError::Notice},
+        {modelReply().left(10) + QByteArray(1, '\0'), LinkError::BadChecksum},
+        {hex("A5 00 00 4E 20 C8 00 02 4E"), LinkError::TooLong},
     };
     for (const auto& b : bad) {
-        terminal->respond = [&](const QByteArray&) { return b; };
-        EXPECT_FALSE(usb.exchange(modelQuery(), reply, settings)) << b.toHex(' ').constData();
+        terminal->respond = [&](const QByteArray&) { return b.answer; };
+        got = usb.exchange(modelQuery(), settings);
+        EXPECT_EQ(got.error, b.error) << b.answer.toHex(' ').constData();
+        EXPECT_EQ(got.reply.size(), 600) << "the buffer as the drive left it";
     }
     // A failed receive request fails the exchange.
     terminal->respond = [](const QByteArray&) { return QByteArray(); };
-    EXPECT_FALSE(usb.exchange(modelQuery(), reply, settings));
+    EXPECT_EQ(usb.exchange(modelQuery(), settings).error, LinkError::Timeout);
 
     EXPECT_EQ(terminal->malformedCdbs, 0);
     usb.close();
     EXPECT_EQ(terminal->closes, 1);
-    EXPECT_FALSE(usb.exchange(modelQuery(), reply, settings));
+    EXPECT_EQ(usb.exchange(modelQuery(), settings).error, LinkError::Closed);
 }
 
 TEST(UsbTransport, NoAnsweringDriveFailsTheOpen) {

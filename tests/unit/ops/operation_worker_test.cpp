@@ -160,8 +160,7 @@ TEST_F(Worker, AJobLeftOpenIsClosedUnlessItAskedToKeepTheLink) {
     EXPECT_TRUE(link::Link::busy());
     bool exchanged = false;
     worker.post([&](ops::OperationContext& ctx) {
-        QByteArray reply;
-        exchanged = ctx.link()->exchange(link::buildCommand(20000, link::Command::OpenDoor), reply);
+        exchanged = ctx.link()->exchange(link::buildCommand(20000, link::Command::OpenDoor)).ok();
         ctx.link()->close();
     });
     ASSERT_TRUE(waitFinished(3));
