@@ -4,10 +4,9 @@
 #include "commands/commands_log.h"
 #include "link/frame.h"
 #include "link/link.h"
-#include "store/database.h"
 
-#include <QSqlQuery>
 #include <algorithm>
+#include <climits>
 #include <optional>
 
 namespace mirelo::commands {
@@ -157,14 +156,6 @@ bool download(session::CommandContext& ctx, RecordSink& sink, const QString& cap
     return true;
 }
 
-// The time of a stored record as the terminal's wall clock, on either engine.
-std::optional<std::uint32_t> storedSeconds(const QVariant& v) {
-    const QDateTime dt = store::readDateTime(v);
-    if (!dt.isValid())
-        return std::nullopt;
-    return recordSeconds(dt.date(), dt.time());
-}
-
 } // namespace
 
 bool ReadRecordCounts(session::CommandContext& ctx, qint64 serial, RecordCounts& counts) {
@@ -230,36 +221,26 @@ bool ClearAllRecords(session::CommandContext& ctx, const QString& caption, qint6
     return true;
 }
 
-bool WriteRecordsBack(session::CommandContext& ctx, qint64 serial) {
-    const QSqlDatabase db = ctx.database();
-    if (!ctx.link() || !db.isOpen())
+bool WriteRecordsBack(session::CommandContext& ctx, StoredPunchSource& source, qint64 serial) {
+    if (!ctx.link())
         return false;
-    {
-        QSqlQuery count(db);
-        if (!store::execSql(count, QStringLiteral("Select count(*) from Checkinout")) ||
-            !count.next())
-            return false;
-        const int rows = count.value(0).toInt();
-        if (rows > 0) {
-            ctx.progressPosition(0);
-            ctx.progressMaximum(rows);
-        }
+    const qint64 rows = source.count();
+    if (rows < 0)
+        return false;
+    if (rows > 0) {
+        ctx.progressPosition(0);
+        ctx.progressMaximum(static_cast<int>(std::min<qint64>(rows, INT_MAX)));
     }
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!store::execSql(q,
-                        QStringLiteral("Select Userid, CheckTime from Checkinout order by Logid")))
-        return false;
-    while (q.next()) {
+    StoredPunch punch;
+    while (source.next(punch)) {
         ctx.yield();
         bool numeric = false;
-        const qulonglong user = q.value(0).toString().trimmed().toULongLong(&numeric);
-        const auto secs = storedSeconds(q.value(1));
+        const qulonglong user = punch.userId.trimmed().toULongLong(&numeric);
         // A row the wire cannot carry (no number, no time) is left out rather than sent wrong.
-        if (numeric && user <= kMaxUserId && secs) {
+        if (numeric && user <= kMaxUserId && punch.checkTime.isValid()) {
             AttRecord r;
             r.userId = user;
-            r.seconds = *secs;
+            r.seconds = recordSeconds(punch.checkTime.date(), punch.checkTime.time());
             r.attFlag = 1;
             const link::ExchangeResult sent =
                 transact(ctx, serial, Command::WriteRecord, encodeRecord(r));
@@ -268,7 +249,8 @@ bool WriteRecordsBack(session::CommandContext& ctx, qint64 serial) {
         }
         ctx.progressAdvance(1);
     }
-    return true;
+    // A read that failed part way has not sent every punch.
+    return source.error().isEmpty();
 }
 
 QString countFailedText() {

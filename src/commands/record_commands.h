@@ -2,6 +2,7 @@
 #include "commands/record_codec.h"
 #include "session/command_context.h"
 
+#include <QDateTime>
 #include <QString>
 #include <vector>
 
@@ -26,6 +27,24 @@ public:
     virtual QString lastError() const { return {}; }
 };
 
+// A stored punch to write back to a terminal, as the database holds it.
+struct StoredPunch {
+    QString userId;      // the stored text; only a number the wire can carry is sent
+    QDateTime checkTime; // the terminal's wall clock; invalid when the row has no time
+};
+
+// Where the write-back takes its punches from, one at a time in the order they are sent, so a
+// table of any size is never held in memory.
+class StoredPunchSource {
+public:
+    virtual ~StoredPunchSource() = default;
+    // How many punches next() will give, for the progress bar; -1 when they cannot be read.
+    virtual qint64 count() = 0;
+    // The next punch; false at the end or when reading fails (error() then says why).
+    virtual bool next(StoredPunch& punch) = 0;
+    virtual QString error() const = 0;
+};
+
 // 0x3C. No line of its own.
 bool ReadRecordCounts(session::CommandContext& ctx, qint64 serial, RecordCounts& counts);
 
@@ -47,9 +66,11 @@ bool AcknowledgeRecords(session::CommandContext& ctx, std::uint32_t count, qint6
 // 0x4E 00 00 00 00: removes every record from the terminal.
 bool ClearAllRecords(session::CommandContext& ctx, const QString& caption, qint64 serial);
 
-// Sends every Checkinout row of ctx.database(), in Logid order, to the terminal (0x41) with
-// verification flag 1, status 0 and work code 0. Stops at the first refusal; no line.
-bool WriteRecordsBack(session::CommandContext& ctx, qint64 serial);
+// Sends every punch of `source` (ops::writeRecordsBack: the Checkinout rows in Logid order) to
+// the terminal (0x41) with verification flag 1, status 0 and work code 0; a punch the wire
+// cannot carry (no number, no time) is left out. False when the source cannot be read, and at
+// the first refusal; no line.
+bool WriteRecordsBack(session::CommandContext& ctx, StoredPunchSource& source, qint64 serial);
 
 // The lines of the record operations.
 QString countFailedText();                   // Msg119

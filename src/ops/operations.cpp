@@ -124,7 +124,7 @@ QVector<Operation> buildTable() {
          .endText = {"Msg691111", "恢复记录完成"},
          .emptiesMemUser = true,
          .routine = [](OperationContext& ctx, TerminalItem&, const QString&,
-                       qint64 serial) { return commands::WriteRecordsBack(ctx, serial); }},
+                       qint64 serial) { return writeRecordsBack(ctx, serial); }},
         {.id = OperationId::SetStatus,
          .button = "RunSetStatusBatch",
          .startText = {"Msg168", "设置终端状态列表..."},

@@ -30,6 +30,10 @@ QString insertPunchSql(store::DbEngine engine) {
         .arg(text, time, number);
 }
 
+// The rows a write-back sends, and how many they are.
+const char* const kWriteBackCount = "Select count(*) from Checkinout";
+const char* const kWriteBackRows = "Select Userid, CheckTime from Checkinout order by Logid";
+
 const char* const kEmployee =
     "SELECT Userinfo.Userid, Userinfo.Name, Userinfo.Deptid, Userinfo.Duty, Userinfo.IDCard, "
     "Userinfo.Cardnum, Userinfo.Picture, Dept.DeptName "
@@ -174,6 +178,45 @@ session::LiveRecord RecordStore::liveRow(const Pending& p) {
     return live;
 }
 
+qint64 StoredPunchReader::count() {
+    if (!m_db.isOpen()) {
+        m_error = QStringLiteral("no database connection");
+        return -1;
+    }
+    QSqlQuery q(m_db);
+    if (!store::execSql(q, QString::fromLatin1(kWriteBackCount)) || !q.next()) {
+        m_error = q.lastError().text();
+        return -1;
+    }
+    return q.value(0).toLongLong();
+}
+
+bool StoredPunchReader::next(commands::StoredPunch& punch) {
+    if (!m_error.isEmpty())
+        return false;
+    if (!m_rows) {
+        if (!m_db.isOpen()) {
+            m_error = QStringLiteral("no database connection");
+            return false;
+        }
+        m_rows.emplace(m_db);
+        m_rows->setForwardOnly(true);
+        if (!store::execSql(*m_rows, QString::fromLatin1(kWriteBackRows))) {
+            m_error = m_rows->lastError().text();
+            return false;
+        }
+    }
+    if (!m_rows->next()) {
+        if (m_rows->lastError().isValid())
+            m_error = m_rows->lastError().text();
+        return false;
+    }
+    punch.userId = m_rows->value(0).toString();
+    // The terminal's wall clock, on either engine.
+    punch.checkTime = store::readDateTime(m_rows->value(1));
+    return true;
+}
+
 bool downloadNewRecords(session::CommandContext& ctx, const QString& caption, qint64 serial) {
     RecordStore store(ctx.database());
     return commands::ReadNewRecords(ctx, store, caption, serial);
@@ -187,6 +230,11 @@ bool downloadAllRecords(session::CommandContext& ctx, const QString& caption, qi
 bool testReadRecords(session::CommandContext& ctx, const QString& caption, qint64 serial) {
     RecordStore store(ctx.database());
     return commands::TestReadRecords(ctx, store, caption, serial);
+}
+
+bool writeRecordsBack(session::CommandContext& ctx, qint64 serial) {
+    StoredPunchReader rows(ctx.database());
+    return commands::WriteRecordsBack(ctx, rows, serial);
 }
 
 } // namespace mirelo::ops

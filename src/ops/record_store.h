@@ -78,10 +78,31 @@ private:
     QString m_error;
 };
 
-// The record routines storing into ctx.database(), as the batch runner, live monitoring and
-// the CLI call them.
+// The Checkinout rows to write back to a terminal, in Logid order, read one at a time (forward
+// only, nothing cached) so a table of any size is never held in memory. The rows are read here,
+// where they are written: the statements on Checkinout's rows have this one owner (the schema
+// lives in store). Use it on the thread that owns `db`.
+class StoredPunchReader : public commands::StoredPunchSource {
+public:
+    explicit StoredPunchReader(const QSqlDatabase& db) : m_db(db) {}
+
+    qint64 count() override;
+    // The first call runs the statement.
+    bool next(commands::StoredPunch& punch) override;
+    QString error() const override { return m_error; }
+
+private:
+    QSqlDatabase m_db;
+    std::optional<QSqlQuery> m_rows;
+    QString m_error;
+};
+
+// The record routines storing into or reading from ctx.database(), as the batch runner, live
+// monitoring and the CLI call them.
 bool downloadNewRecords(session::CommandContext& ctx, const QString& caption, qint64 serial);
 bool downloadAllRecords(session::CommandContext& ctx, const QString& caption, qint64 serial);
 bool testReadRecords(session::CommandContext& ctx, const QString& caption, qint64 serial);
+// Every Checkinout row back to the terminal (commands::WriteRecordsBack); no line.
+bool writeRecordsBack(session::CommandContext& ctx, qint64 serial);
 
 } // namespace mirelo::ops

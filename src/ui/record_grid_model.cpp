@@ -3,34 +3,24 @@
 #include "records/export_texts.h"
 #include "records/sql_record_source.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
-
 namespace mirelo::ui {
 
 namespace {
 
-// The view column behind each grid column.
-const char* const kViewColumn[RecordGridModel::ColumnCount] = {
-    "Userid",     "Name",     "CheckTime", "CheckType", "StatusText", "Sensorid", "Clientid",
-    "ClientName", "DeptName", "Duty",      "WorkType",  "AttFlag",    "AttFlag"};
-
-// What a column sorts by. Columns that can be null sort by a stand-in value, so that the
-// comparison that finds the next page orders them exactly as ORDER BY does.
-const char* const kSortKey[RecordGridModel::ColumnCount] = {"Userid",
-                                                            "COALESCE(Name, '')",
-                                                            "CheckTime",
-                                                            "CheckType",
-                                                            "StatusText",
-                                                            "Sensorid",
-                                                            "COALESCE(Clientid, '')",
-                                                            "COALESCE(ClientName, '')",
-                                                            "DeptName",
-                                                            "COALESCE(Duty, '')",
-                                                            "COALESCE(WorkType, -1)",
-                                                            "COALESCE(AttFlag, -1)",
-                                                            "COALESCE(AttFlag, -1)"};
+// The grid's columns up to ColAttFlag are the view's columns in the same order.
+static_assert(int(RecordGridModel::ColAttFlagText) == records::kViewColumnCount);
+static_assert(int(RecordGridModel::ColUserid) == int(records::ViewColumn::Userid));
+static_assert(int(RecordGridModel::ColName) == int(records::ViewColumn::Name));
+static_assert(int(RecordGridModel::ColCheckTime) == int(records::ViewColumn::CheckTime));
+static_assert(int(RecordGridModel::ColCheckType) == int(records::ViewColumn::CheckType));
+static_assert(int(RecordGridModel::ColStatusText) == int(records::ViewColumn::StatusText));
+static_assert(int(RecordGridModel::ColSensorid) == int(records::ViewColumn::Sensorid));
+static_assert(int(RecordGridModel::ColClientid) == int(records::ViewColumn::Clientid));
+static_assert(int(RecordGridModel::ColClientName) == int(records::ViewColumn::ClientName));
+static_assert(int(RecordGridModel::ColDeptName) == int(records::ViewColumn::DeptName));
+static_assert(int(RecordGridModel::ColDuty) == int(records::ViewColumn::Duty));
+static_assert(int(RecordGridModel::ColWorkType) == int(records::ViewColumn::WorkType));
+static_assert(int(RecordGridModel::ColAttFlag) == int(records::ViewColumn::AttFlag));
 
 const char16_t* const kCaption[RecordGridModel::ColumnCount] = {
     u"编号",     u"姓名", u"日期/时间", u"状态",   u"状态说明", u"机器号",  u"机器序列号",
@@ -65,40 +55,8 @@ RecordGridModel::RecordGridModel(QObject* parent)
     m_viewHas.fill(true);
 }
 
-store::UserQuery RecordGridModel::pageQuery(const records::RecordRange& range, int sortColumn,
-                                            Qt::SortOrder order, int limit,
-                                            const QVariant& afterKey, qint64 afterLogid) {
-    // Without a column of the view to sort by, the rows come in record order.
-    const bool byColumn = sortColumn >= 0 && sortColumn < ColumnCount;
-    const QString key =
-        byColumn ? QString::fromLatin1(kSortKey[sortColumn]) : QStringLiteral("Logid");
-    const bool asc = order == Qt::AscendingOrder;
-
-    // The export's statement and range, so that both see the same rows.
-    store::UserQuery q = store::recordQuery(range.from, range.to);
-    const qsizetype at = q.sql.lastIndexOf(QLatin1String("ORDER BY"), -1, Qt::CaseInsensitive);
-    if (at >= 0)
-        q.sql.truncate(at);
-    else
-        q.sql.append(QLatin1Char(' '));
-    const QLatin1String all("SELECT * ");
-    if (q.sql.startsWith(all, Qt::CaseInsensitive))
-        q.sql.replace(0, all.size(), QStringLiteral("SELECT *, %1 AS SortKey ").arg(key));
-
-    if (afterLogid >= 0) {
-        // The first condition lets an index on the sort column start at the last value.
-        q.sql += QStringLiteral("AND %1 %2 ? AND (%1 %3 ? OR Logid %3 ?) ")
-                     .arg(key, asc ? QLatin1String(">=") : QLatin1String("<="),
-                          asc ? QLatin1String(">") : QLatin1String("<"));
-        // Times travel as text, the only form every driver binds without a zone shift.
-        const QVariant k = byColumn && sortColumn == ColCheckTime
-                               ? store::sqlDateTime(records::readCheckTime(afterKey))
-                               : afterKey;
-        q.params << k << k << afterLogid;
-    }
-    const QLatin1String dir = asc ? QLatin1String("ASC") : QLatin1String("DESC");
-    q.sql += QStringLiteral("ORDER BY %1 %2, Logid %2 LIMIT %3").arg(key, dir).arg(limit);
-    return q;
+records::ViewColumn RecordGridModel::viewColumn(int column) {
+    return column == ColAttFlagText ? records::ViewColumn::AttFlag : records::ViewColumn(column);
 }
 
 QStringList RecordGridModel::columnObjectNames() {
@@ -116,63 +74,43 @@ QStringList RecordGridModel::defaultCaptions() {
 }
 
 bool RecordGridModel::readPage(std::vector<Row>& rows) {
+    records::PageRequest request;
+    request.range = m_range;
     // A column the view lacks is empty in every row: sorting by it keeps the record order.
-    const int sortBy = m_viewHas[size_t(m_sortColumn)] ? m_sortColumn : -1;
-    const store::UserQuery q =
-        pageQuery(m_range, sortBy, m_sortOrder, m_pageSize, m_lastKey, m_lastLogid);
-    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-    query.setForwardOnly(true);
-    if (!store::execSql(query, q.sql, q.params)) {
-        m_lastError = query.lastError().text();
+    if (m_viewHas[size_t(m_sortColumn)])
+        request.sortBy = viewColumn(m_sortColumn);
+    request.order = m_sortOrder;
+    request.limit = m_pageSize;
+    request.after = m_cursor;
+    const size_t first = rows.size();
+    if (!records::readRecordPage(m_connectionName, request, rows, m_cursor, m_lastError))
         return false;
-    }
-    const QSqlRecord rec = query.record();
-    int col[ColAttFlagText];
-    for (int c = 0; c < ColAttFlagText; ++c)
-        col[c] = rec.indexOf(QLatin1String(kViewColumn[c]));
-    const int keyCol = rec.indexOf(QStringLiteral("SortKey"));
-    const int logidCol = rec.indexOf(QStringLiteral("Logid"));
-
-    int read = 0;
-    while (query.next()) {
-        Row& r = rows.emplace_back();
+    for (size_t i = first; i < rows.size(); ++i)
         for (int c = 0; c < ColAttFlagText; ++c)
-            if (col[c] >= 0)
-                r[c] = shown(c, query.value(col[c]));
-        m_lastKey = query.value(keyCol);
-        m_lastLogid = query.value(logidCol).toLongLong();
-        ++read;
-    }
-    if (query.lastError().isValid()) {
-        m_lastError = query.lastError().text();
-        return false;
-    }
-    if (read < m_pageSize)
+            rows[i][size_t(c)] = shown(c, rows[i][size_t(c)]);
+    if (rows.size() - first < size_t(m_pageSize))
         m_atEnd = true;
     // Scrolling far asks for ever larger pages, so a long walk needs few statements.
     m_pageSize = std::min(m_pageSize * 2, kLargestPage);
-    m_lastError.clear();
     return true;
 }
 
 bool RecordGridModel::open(const QSqlDatabase& db, const records::RecordRange& range) {
-    beginResetModel();
-    m_rows.clear();
     m_connectionName = db.connectionName();
     m_range = range;
+    return reopen();
+}
+
+bool RecordGridModel::reopen() {
+    beginResetModel();
+    m_rows.clear();
+    // Which columns this database's view has (an older one lacks some); when the view cannot
+    // be read at all, the page statement says why.
     m_viewHas.fill(true);
-    {
-        // Which columns this database's view has (an older one lacks some); when the view
-        // cannot be read at all, the page statement says why.
-        QSqlQuery probe(db);
-        if (probe.exec(QStringLiteral("SELECT * FROM V_Record WHERE 1=0"))) {
-            const QSqlRecord rec = probe.record();
-            for (int c = 0; c < ColumnCount; ++c)
-                m_viewHas[size_t(c)] = rec.indexOf(QLatin1String(kViewColumn[c])) >= 0;
-        }
-    }
-    m_lastKey = QVariant();
-    m_lastLogid = -1;
+    if (const auto has = records::recordViewColumns(m_connectionName))
+        for (int c = 0; c < ColumnCount; ++c)
+            m_viewHas[size_t(c)] = (*has)[size_t(viewColumn(c))];
+    m_cursor = {};
     m_pageSize = kFirstPage;
     m_atEnd = false;
     m_open = readPage(m_rows);
@@ -260,7 +198,7 @@ void RecordGridModel::sort(int column, Qt::SortOrder order) {
     m_sortColumn = column;
     m_sortOrder = order;
     // A failed statement leaves the grid empty; say why rather than lose the query silently.
-    if (m_open && !open(QSqlDatabase::database(m_connectionName, false), m_range))
+    if (m_open && !reopen())
         emit readFailed(m_lastError);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
+#include "records/record_page.h"
 #include "records/record_range.h"
-#include "store/data_module.h"
 
 #include <QAbstractTableModel>
 #include <QSqlDatabase>
@@ -13,10 +13,10 @@
 namespace mirelo::ui {
 
 // The record grid cxGrid3: the records of a range of days, read from V_Record a page at a time
-// as the grid scrolls. Each page is one short statement that starts after the last row read
-// (by the sort value and then the record number), so a range of millions of punches opens as
-// fast as its first page on every engine, nothing holds a read transaction open between pages,
-// and only the rows scrolled past are kept. Sorting is done by the database (ORDER BY).
+// as the grid scrolls (records::readRecordPage: each page one short statement after the last
+// row read, sorted by the database), so a range of millions of punches opens as fast as its
+// first page on every engine and only the rows scrolled past are kept. Each page is larger than
+// the last, up to kLargestPage.
 // The grid's columns are fixed whatever the view provides (a column the database's view lacks
 // stays empty), and their captions can be replaced by the language file.
 class RecordGridModel : public QAbstractTableModel {
@@ -43,13 +43,8 @@ public:
 
     explicit RecordGridModel(QObject* parent = nullptr);
 
-    // The statement of one page: the record query's range, after the row (`afterKey`,
-    // `afterLogid`) when given, ordered by the column's value (by the record number alone for
-    // a sortColumn outside the columns) and then the record number, at most `limit` rows.
-    // The selected columns end with the sort value and Logid.
-    static store::UserQuery pageQuery(const records::RecordRange& range, int sortColumn,
-                                      Qt::SortOrder order, int limit, const QVariant& afterKey = {},
-                                      qint64 afterLogid = -1);
+    // The view column a grid column shows (ColAttFlagText shows AttFlag).
+    static records::ViewColumn viewColumn(int column);
     // The language keys' object names of the columns (cxGrid3DBTableView1Column1 ...).
     static QStringList columnObjectNames();
     static QStringList defaultCaptions();
@@ -82,8 +77,10 @@ signals:
     void readFailed(const QString& error);
 
 private:
-    // The grid's values of one record (ColAttFlagText shares ColAttFlag's).
-    using Row = std::array<QVariant, ColAttFlagText>;
+    // The grid's values of one record, by view column (ColAttFlagText shares ColAttFlag's).
+    using Row = records::PageRow;
+    // Reads the range from its first page on m_connectionName; false on a failed statement.
+    bool reopen();
     // Reads the next page into `rows`; false on a failed statement.
     bool readPage(std::vector<Row>& rows);
 
@@ -96,8 +93,7 @@ private:
     int m_sortColumn = ColUserid;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     std::vector<Row> m_rows;
-    QVariant m_lastKey; // sort value and record number of the last row read
-    qint64 m_lastLogid = -1;
+    records::PageCursor m_cursor; // after the last row read
     int m_pageSize = kFirstPage;
     QStringList m_captions;
     // The grid columns the database's view provides, read at each open.

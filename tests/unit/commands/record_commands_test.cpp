@@ -368,3 +368,68 @@ TEST_F(RecordCommands, ACountFailureIsReportedOutsideMonitoring) {
 }
 
 } // namespace
+
+// Stored punches handed over as a list; can fail to count, or fail to read after some rows.
+class PunchList : public commands::StoredPunchSource {
+public:
+    qint64 count() override { return failCount ? -1 : qint64(punches.size()); }
+    bool next(commands::StoredPunch& punch) override {
+        if (at == failAt) {
+            m_error = QStringLiteral("connection lost");
+            return false;
+        }
+        if (at >= punches.size())
+            return false;
+        punch = punches[at++];
+        return true;
+    }
+    QString error() const override { return m_error; }
+
+    std::vector<commands::StoredPunch> punches;
+    bool failCount = false;
+    size_t failAt = size_t(-1);
+    size_t at = 0;
+
+private:
+    QString m_error;
+};
+
+TEST_F(RecordCommands, WriteBackLeavesOutWhatTheWireCannotCarry) {
+    const QDateTime t(QDate(2000, 1, 2), QTime(0, 1, 40), Qt::UTC);
+    PunchList list;
+    list.punches = {{QStringLiteral(" 7 "), t},
+                    {QStringLiteral("A7"), t},
+                    {QStringLiteral("1099511627776"), t}, // one more than five bytes hold
+                    {QStringLiteral("8"), QDateTime()},
+                    {QString(), t},
+                    {QStringLiteral("1099511627775"), t.addSecs(1)}};
+    ASSERT_TRUE(commands::WriteRecordsBack(ctx, list, 20000));
+    ASSERT_EQ(terminal->sent.size(), 2);
+    ASSERT_EQ(sim().records.size(), 2u);
+    EXPECT_EQ(sim().records[0], (termsim::SimRecord{7, 100, 1, 0, 0}));
+    EXPECT_EQ(terminal->sent[1].mid(8, 14), hexBytes("FFFFFFFFFF"
+                                                     "00000065"
+                                                     "01"
+                                                     "00"
+                                                     "000000"));
+    // Every row counts towards the progress, sent or not.
+    EXPECT_EQ(ctx.progressMax, 6);
+    EXPECT_EQ(ctx.progressPos, 6);
+    EXPECT_TRUE(ctx.texts.isEmpty());
+}
+
+TEST_F(RecordCommands, WriteBackFailsWhenItsPunchesCannotBeRead) {
+    const QDateTime t(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC);
+    PunchList list;
+    list.punches = {{QStringLiteral("1"), t}, {QStringLiteral("2"), t}, {QStringLiteral("3"), t}};
+    list.failCount = true;
+    EXPECT_FALSE(commands::WriteRecordsBack(ctx, list, 20000));
+    EXPECT_TRUE(terminal->sent.isEmpty());
+
+    // Read part way: what came before is sent, and the routine says it did not finish.
+    list.failCount = false;
+    list.failAt = 2;
+    EXPECT_FALSE(commands::WriteRecordsBack(ctx, list, 20000));
+    EXPECT_EQ(terminal->framesOf(0x41).size(), 2);
+    EXPECT_TRUE(ctx.texts.isEmpty());
+}

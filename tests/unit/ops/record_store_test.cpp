@@ -223,7 +223,7 @@ TEST_P(RecordStoreTest, TimesAreStoredAsTheTerminalsWallClock) {
     link::Link lnk(nullptr, {}, mirelo::testing::simFactory(terminal));
     ctx.setLink(&lnk);
     ASSERT_TRUE(lnk.open(ctx.machine()));
-    EXPECT_TRUE(commands::WriteRecordsBack(ctx, 20000));
+    EXPECT_TRUE(ops::writeRecordsBack(ctx, 20000));
     lnk.close();
     ASSERT_EQ(terminal->sim.state().records.size(), 1u);
     EXPECT_EQ(terminal->sim.state().records[0].seconds, secs);
@@ -241,7 +241,7 @@ TEST_P(RecordStoreTest, WriteBackSendsEveryRowInRecordOrderAndStopsAtARefusal) {
     link::Link lnk(nullptr, {}, mirelo::testing::simFactory(terminal));
     ctx.setLink(&lnk);
     ASSERT_TRUE(lnk.open(ctx.machine()));
-    ASSERT_TRUE(commands::WriteRecordsBack(ctx, 20000));
+    ASSERT_TRUE(ops::writeRecordsBack(ctx, 20000));
     const auto& recs = terminal->sim.state().records;
     ASSERT_EQ(recs.size(), 3u);
     // Flag 1, status 0 and work code 0 whatever the row says.
@@ -263,7 +263,7 @@ TEST_P(RecordStoreTest, WriteBackSendsEveryRowInRecordOrderAndStopsAtARefusal) {
         if (index == 1)
             reply = link::buildReply(link::terminalId(20000), 0xC1, 1, QByteArray());
     };
-    EXPECT_FALSE(commands::WriteRecordsBack(ctx, 20000));
+    EXPECT_FALSE(ops::writeRecordsBack(ctx, 20000));
     EXPECT_EQ(terminal->sent.size(), 2);
     lnk.close();
 }
