@@ -56,8 +56,9 @@ public:
         QTableView* grid = nullptr;              // cxGrid3
         QProgressBar* progress = nullptr;        // PB_
         QAbstractButton* stop = nullptr;         // SP_Stop
-        // Disabled while an export runs: their menus start terminal jobs, which would wait
-        // behind the export. The ribbon is required, the lists are optional.
+        // Disabled while an export runs: the ribbon (required) and, when present, the terminal
+        // list and the group tree, whose menus start terminal jobs that would wait behind the
+        // export.
         OperationStarters starters;
 
         bool complete() const;
