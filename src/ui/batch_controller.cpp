@@ -19,8 +19,8 @@
 
 namespace mirelo::ui {
 
-BatchController::BatchController(TFrmMain& window) : QObject(&window), m_window(window) {
-    setObjectName(QStringLiteral("BatchController"));
+BatchController::BatchController(TFrmMain& window, const Widgets& widgets)
+    : m_window(window), m_ui(widgets) {
     connectWorkerReports();
     connectButtons();
     ops::OperationWorker& w = window.worker();
@@ -32,11 +32,11 @@ void BatchController::connectWorkerReports() {
     ops::OperationWorker& w = m_window.worker();
     ops::TerminalList& list = m_window.terminalList();
     // The lines arrive stamped with the time the routine wrote them.
-    if (auto* info = m_window.findChild<QPlainTextEdit*>(QStringLiteral("cx_info")))
+    if (QPlainTextEdit* info = m_ui.info)
         connect(&w, &ops::OperationWorker::infoLine, info, &QPlainTextEdit::appendPlainText);
     connect(&w, &ops::OperationWorker::statusText, this,
             [this](const QString& t) { m_window.setStatusText(t); });
-    if (auto* bar = m_window.findChild<QProgressBar*>(QStringLiteral("PB_"))) {
+    if (QProgressBar* bar = m_ui.progress) {
         // A maximum of 0 (the routine drives the bar and has not started) shows an empty bar,
         // not the busy animation a zero range would give.
         auto set = [this, bar](int pos) {
@@ -62,7 +62,7 @@ void BatchController::connectButtons() {
         // Dialog batches are started by their dialogs through startBatch.
         if (!*op.caption)
             continue;
-        auto* b = m_window.findChild<QAbstractButton*>(QString::fromLatin1(op.button));
+        QAbstractButton* b = m_ui.batchButtons.value(op.id);
         if (!b)
             continue;
         const ops::OperationId id = op.id;
@@ -72,7 +72,7 @@ void BatchController::connectButtons() {
         // The dialog entries open their own dialogs.
         if (!op.routine)
             continue;
-        auto* a = m_window.findChild<QAction*>(QString::fromLatin1(op.button));
+        QAction* a = m_ui.singleActions.value(op.id);
         if (!a)
             continue;
         const ops::SingleOperationId id = op.id;
@@ -81,12 +81,12 @@ void BatchController::connectButtons() {
 }
 
 bool BatchController::employeesSelected() const {
-    auto* grid = m_window.findChild<QTableView*>(QStringLiteral("cxGrid2"));
+    const QTableView* grid = m_ui.employeeGrid;
     return grid && grid->selectionModel() && grid->selectionModel()->hasSelection();
 }
 
 int BatchController::selectedTerminalRow() const {
-    auto* view = m_window.findChild<QListView*>(QStringLiteral("cxListView1"));
+    const QListView* view = m_ui.terminalList;
     if (!view || !view->selectionModel())
         return -1;
     const QModelIndexList sel = view->selectionModel()->selectedIndexes();
@@ -102,10 +102,9 @@ void BatchController::setWindowEnabled(const ops::Operation& op, bool on) {
     }
     QList<QWidget*> widgets;
     if (op.disablesWindow) {
-        widgets = operationStarters(&m_window);
+        widgets = m_ui.starters.widgets();
         if (op.onEmployees)
-            widgets << m_window.findChild<QWidget*>(QStringLiteral("cxGrid2"))
-                    << m_window.findChild<QWidget*>(QStringLiteral("cxTreeView1"));
+            widgets << m_ui.employeeGrid << m_ui.deptTree;
     }
     m_lock.lock(widgets);
 }
@@ -129,8 +128,8 @@ bool BatchController::startBatch(ops::OperationId id, ops::TerminalRoutine routi
     plan.routine = std::move(routine);
 
     setWindowEnabled(op, false);
-    if (auto* stop = m_window.findChild<QPushButton*>(QStringLiteral("SP_Stop")))
-        stop->setEnabled(op.stoppable);
+    if (m_ui.stop)
+        m_ui.stop->setEnabled(op.stoppable);
     m_op = id;
     m_jobId = m_window.worker().post(
         [plan](ops::OperationContext& ctx) { ops::runBatch(ctx, plan); }, {.raiseRunning = true});
@@ -168,8 +167,8 @@ void BatchController::onJobFinished(int id) {
         return;
     m_jobId = 0;
     const ops::Operation& op = ops::operation(m_op);
-    if (auto* stop = m_window.findChild<QPushButton*>(QStringLiteral("SP_Stop")))
-        stop->setEnabled(false);
+    if (m_ui.stop)
+        m_ui.stop->setEnabled(false);
     setWindowEnabled(op, true);
     store::DataModule& dm = m_window.dataModule();
     if (op.closesMemUser)

@@ -4,11 +4,20 @@
 #include "ui/widget_lock.h"
 
 #include <QHash>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QVector>
 #include <functional>
 
+class QAbstractButton;
+class QAction;
+class QListView;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTableView;
+class QTreeView;
 class QWidget;
 
 namespace mirelo::ui {
@@ -28,7 +37,22 @@ class TFrmMain;
 class BatchController : public QObject {
     Q_OBJECT
 public:
-    explicit BatchController(TFrmMain& window);
+    // The window's widgets the controller drives or reads.
+    struct Widgets {
+        QPlainTextEdit* info = nullptr;     // cx_info: the jobs' information lines
+        QProgressBar* progress = nullptr;   // PB_
+        QPushButton* stop = nullptr;        // SP_Stop
+        QListView* terminalList = nullptr;  // cxListView1: its selection is the single terminal
+        QTableView* employeeGrid = nullptr; // cxGrid2: the selected employees
+        QTreeView* deptTree = nullptr;      // cxTreeView1
+        OperationStarters starters;         // disabled while a ribbon batch runs
+        // The buttons of the operations table's rows and the terminal list menu's entries;
+        // a row without one here is started by its dialog only.
+        QMap<ops::OperationId, QAbstractButton*> batchButtons;
+        QMap<ops::SingleOperationId, QAction*> singleActions;
+    };
+
+    BatchController(TFrmMain& window, const Widgets& widgets);
 
     // Runs operation `id` over the ticked terminals as its button does. `routine` replaces the
     // table's (a dialog's batch passes its fields this way). False when nothing was started:
@@ -55,6 +79,7 @@ private:
     void onJobFailed(int id, const QString& what);
 
     TFrmMain& m_window;
+    Widgets m_ui;
     int m_jobId = 0; // the running batch's job, 0 when none
     ops::OperationId m_op{};
     QHash<int, ops::SingleOperationId> m_singleJobs;

@@ -3,6 +3,7 @@
 #include "ops/announcement.h"
 #include "ops/operation_context.h"
 #include "ops/operation_worker.h"
+#include "ops/operations.h"
 #include "ops/terminal_list.h"
 #include "records/export_texts.h"
 #include "store/app_dir.h"
@@ -84,13 +85,6 @@ QValidator* digitsOnly(QObject* parent) {
     return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), parent);
 }
 
-void hideObject(QObject* o) {
-    if (auto* w = qobject_cast<QWidget*>(o))
-        w->setVisible(false);
-    else if (auto* a = qobject_cast<QAction*>(o))
-        a->setVisible(false);
-}
-
 } // namespace
 
 TFrmMain::TFrmMain(ops::Prompter* prompter, store::DataModule* dm, QWidget* parent)
@@ -110,17 +104,7 @@ TFrmMain::TFrmMain(ops::Prompter* prompter, store::DataModule* dm, QWidget* pare
     m_worker = new ops::OperationWorker(this);
     m_terminals = new ops::TerminalList(this);
     buildUi();
-    // The record tab's query and export.
-    new RecordTab(RecordTab::findWidgets(this), *m_dm, *m_worker, *m_prompter, this);
-    // The personnel tab: department tree, employee grid and their ribbon items.
-    new PersonnelPanel(*this);
-    // The terminal register (add, change, delete, group tree, list hint).
-    new TerminalPanel(*this);
-    // The batch and single-terminal operations; it also carries every worker job's lines,
-    // status texts, progress and terminal marks to the window.
-    new BatchController(*this);
-    // The live tab, the scheduled download and the speech thread.
-    new MonitorController(*this);
+    createControllers();
     FormCreate();
 }
 
@@ -164,6 +148,78 @@ void TFrmMain::buildUi() {
     buildTerminalMenu();
 }
 
+OperationStarters TFrmMain::operationStarters() const {
+    return {m_ribbon, m_terminalView, m_groupTree};
+}
+
+void TFrmMain::createControllers() {
+    // The record tab's query and export.
+    m_recordTab =
+        std::make_unique<RecordTab>(RecordTab::Widgets{.fromDate = m_recordsFrom,
+                                                       .toDate = m_recordsTo,
+                                                       .searchButton = m_searchRecords,
+                                                       .format = m_exportFormat,
+                                                       .fields = m_exportFields,
+                                                       .dateTimePattern = m_exportDateTime,
+                                                       .userIdWidth = m_exportUserIdWidth,
+                                                       .separator = m_exportSeparator,
+                                                       .separatorCount = m_exportSeparatorCount,
+                                                       .exportButton = m_exportRecords,
+                                                       .grid = m_recordGrid,
+                                                       .progress = m_progress,
+                                                       .stop = m_stop,
+                                                       .starters = operationStarters()},
+                                    *m_dm, *m_worker, *m_prompter);
+    // The personnel tab: department tree, employee grid and their ribbon items.
+    m_personnelPanel = std::make_unique<PersonnelPanel>(
+        *this, PersonnelPanel::Widgets{.deptTree = m_deptTree,
+                                       .employeeGrid = m_employeeGrid,
+                                       .progress = m_progress,
+                                       .ribbon = {.addEmployee = m_addEmployee,
+                                                  .changeEmployee = m_changeEmployee,
+                                                  .deleteEmployees = m_deleteEmployees,
+                                                  .moveEmployees = m_moveEmployees,
+                                                  .setRights = m_setRights,
+                                                  .copyRights = m_copyRights,
+                                                  .search = m_searchEmployees,
+                                                  .searchUserid = m_searchUserid,
+                                                  .searchName = m_searchName,
+                                                  .searchTerminal = m_searchTerminal}});
+    // The terminal register (add, change, delete, group tree, list hint).
+    m_terminalPanel = std::make_unique<TerminalPanel>(
+        *this, TerminalPanel::Widgets{.terminalList = m_terminalView,
+                                      .groupTree = m_groupTree,
+                                      .addTerminal = m_addTerminal,
+                                      .changeTerminal = m_changeTerminal,
+                                      .deleteTerminals = m_deleteTerminals});
+    // The batch and single-terminal operations; it also carries every worker job's lines,
+    // status texts, progress and terminal marks to the window.
+    m_batchController = std::make_unique<BatchController>(
+        *this, BatchController::Widgets{.info = m_info,
+                                        .progress = m_progress,
+                                        .stop = m_stop,
+                                        .terminalList = m_terminalView,
+                                        .employeeGrid = m_employeeGrid,
+                                        .deptTree = m_deptTree,
+                                        .starters = operationStarters(),
+                                        .batchButtons = m_batchButtons,
+                                        .singleActions = m_singleActions});
+    // The live tab, the scheduled download and the speech thread.
+    m_monitorController = std::make_unique<MonitorController>(
+        *this, MonitorController::Widgets{.start = m_start,
+                                          .end = m_end,
+                                          .startedAt = m_liveStartedAt,
+                                          .endedAt = m_liveEndedAt,
+                                          .employeeCount = m_liveEmployees,
+                                          .inCount = m_liveIn,
+                                          .outCount = m_liveOut,
+                                          .otherCount = m_liveOther,
+                                          .liveGrid = m_liveGrid,
+                                          .autoDownload = m_autoDownload,
+                                          .stop = m_stop,
+                                          .starters = operationStarters()});
+}
+
 void TFrmMain::buildRibbon() {
     m_ribbon = new Ribbon(this);
     Ribbon& r = *m_ribbon;
@@ -195,7 +251,7 @@ void TFrmMain::buildRibbon() {
     connect(menu("S_BaseSet", "基本参数设置"), &QAction::triggered, this,
             &TFrmMain::S_BaseSetClick);
     menu("S_State", "设置考勤状态");
-    menu("S_AutoDown", "定时下载记录");
+    m_autoDownload = menu("S_AutoDown", "定时下载记录");
     r.addMenuSeparator();
     menu("S_OP", "设置管理密码");
     connect(menu("S_DB", "设置数据库连接"), &QAction::triggered, this, &TFrmMain::S_DBClick);
@@ -206,25 +262,30 @@ void TFrmMain::buildRibbon() {
         const QString n = QString::fromLatin1(name);
         return r.addLargeButton(g, n, QString::fromUtf8(caption), icon(n));
     };
+    // A button that runs a row of the operations table.
+    using ops::OperationId;
+    auto batch = [&](RibbonGroup* g, OperationId id, const char* name, const char* caption) {
+        m_batchButtons.insert(id, large(g, name, caption));
+    };
 
     // Tab 1: terminals.
     QWidget* tab1 = r.addTab(QStringLiteral("dxRibbon1Tab1"), QStringLiteral("考勤机管理"));
     RibbonGroup* g =
         r.addGroup(tab1, QStringLiteral("dxBarManager1Bar1"), QStringLiteral("终端管理"));
-    large(g, "S_AddC", "增加终端");
-    large(g, "S_ModifyC", "修改终端");
-    large(g, "S_DelC", "删除终端");
+    m_addTerminal = large(g, "S_AddC", "增加终端");
+    m_changeTerminal = large(g, "S_ModifyC", "修改终端");
+    m_deleteTerminals = large(g, "S_DelC", "删除终端");
     g = r.addGroup(tab1, QStringLiteral("dxBarManager1Bar2"), QStringLiteral("考勤机管理"));
-    large(g, "S_SyncTime", "同步时间");
-    large(g, "S_Init", "初始化设备");
+    batch(g, OperationId::SyncTime, "S_SyncTime", "同步时间");
+    batch(g, OperationId::Init, "S_Init", "初始化设备");
     large(g, "S_Set", "考勤机参数");
     large(g, "S_SetRing", "打铃设置");
-    large(g, "S_SetGroup", "时段/组 设置");
-    large(g, "S_ReadNewRec", "读取  新记录");
-    large(g, "S_ReadRec", "读取   全部记录");
-    large(g, "S_DelRec", "清除记录");
-    large(g, "S_Backup", "备份人员");
-    large(g, "S_Restore", "恢复人员");
+    m_setGroups = large(g, "S_SetGroup", "时段/组 设置");
+    batch(g, OperationId::ReadNewRec, "S_ReadNewRec", "读取  新记录");
+    batch(g, OperationId::ReadRec, "S_ReadRec", "读取   全部记录");
+    batch(g, OperationId::DelRec, "S_DelRec", "清除记录");
+    batch(g, OperationId::Backup, "S_Backup", "备份人员");
+    batch(g, OperationId::Restore, "S_Restore", "恢复人员");
 
     // Tab 2: live monitoring. S_Start and S_End are a pair of toggles; S_End starts down.
     QWidget* tab2 = r.addTab(QStringLiteral("dxRibbon1Tab2"), QStringLiteral("实时监控"));
@@ -239,78 +300,81 @@ void TFrmMain::buildRibbon() {
     m_end->setChecked(true);
     m_end->setEnabled(false);
     g = r.addGroup(tab2, QStringLiteral("dxBarManager1Bar4"), QStringLiteral("实时监控记录信息"));
-    for (auto [name, caption, width] :
-         {std::tuple{"E_Start", "开始时间", 130}, std::tuple{"E_End", "结束时间", 130},
-          std::tuple{"E_UserCount", "员工总数", 130}, std::tuple{"E_IN", "签到次数", 70},
-          std::tuple{"E_Out", "签退次数", 70}, std::tuple{"E_Other", "其它状态次数", 70}}) {
-        QLineEdit* e = r.addEdit(g, QString::fromLatin1(name), QString::fromUtf8(caption), width);
-        e->setReadOnly(true);
+    for (auto [edit, name, caption, width] :
+         {std::tuple{&m_liveStartedAt, "E_Start", "开始时间", 130},
+          std::tuple{&m_liveEndedAt, "E_End", "结束时间", 130},
+          std::tuple{&m_liveEmployees, "E_UserCount", "员工总数", 130},
+          std::tuple{&m_liveIn, "E_IN", "签到次数", 70},
+          std::tuple{&m_liveOut, "E_Out", "签退次数", 70},
+          std::tuple{&m_liveOther, "E_Other", "其它状态次数", 70}}) {
+        *edit = r.addEdit(g, QString::fromLatin1(name), QString::fromUtf8(caption), width);
+        (*edit)->setReadOnly(true);
     }
 
     // Tab 3: personnel.
     QWidget* tab3 = r.addTab(QStringLiteral("dxRibbon1Tab3"), QStringLiteral("人员管理"));
     g = r.addGroup(tab3, QStringLiteral("dxBarManager1Bar5"), QStringLiteral("数据库人员管理"));
-    large(g, "S_AddU", "增加人员");
-    large(g, "S_ModifyU", "修改人员");
-    large(g, "S_DelU", "删除人员");
-    large(g, "S_Move", "调动部门");
-    large(g, "S_SetPower", "设置权限");
-    large(g, "S_Copypower", "复制权限");
+    m_addEmployee = large(g, "S_AddU", "增加人员");
+    m_changeEmployee = large(g, "S_ModifyU", "修改人员");
+    m_deleteEmployees = large(g, "S_DelU", "删除人员");
+    m_moveEmployees = large(g, "S_Move", "调动部门");
+    m_setRights = large(g, "S_SetPower", "设置权限");
+    m_copyRights = large(g, "S_Copypower", "复制权限");
     g = r.addGroup(tab3, QStringLiteral("dxBarManager1Bar6"), QStringLiteral("人员通讯管理"));
-    large(g, "S_DownFP", "下载指纹");
-    large(g, "S_UpFP", "上传人员及指纹");
-    large(g, "S_DelU2", "从设备删除人员");
+    batch(g, OperationId::DownFP, "S_DownFP", "下载指纹");
+    batch(g, OperationId::UpFP, "S_UpFP", "上传人员及指纹");
+    batch(g, OperationId::DelU2, "S_DelU2", "从设备删除人员");
     g = r.addGroup(tab3, QStringLiteral("dxBarManager1Bar7"), QStringLiteral("人员查询"));
-    QLineEdit* uid = r.addEdit(g, QStringLiteral("E_Uid"), QStringLiteral("人员编号"), 100);
-    uid->setMaxLength(8);
-    uid->setValidator(digitsOnly(uid));
-    r.addEdit(g, QStringLiteral("E_Uname"), QStringLiteral("人员姓名"), 100);
-    QLineEdit* umachine =
-        r.addEdit(g, QStringLiteral("E_Umachine"), QStringLiteral("所在机器"), 100);
-    umachine->setMaxLength(10);
-    umachine->setValidator(digitsOnly(umachine));
-    large(g, "S_SearchU", "查询人员");
+    m_searchUserid = r.addEdit(g, QStringLiteral("E_Uid"), QStringLiteral("人员编号"), 100);
+    m_searchUserid->setMaxLength(8);
+    m_searchUserid->setValidator(digitsOnly(m_searchUserid));
+    m_searchName = r.addEdit(g, QStringLiteral("E_Uname"), QStringLiteral("人员姓名"), 100);
+    m_searchTerminal = r.addEdit(g, QStringLiteral("E_Umachine"), QStringLiteral("所在机器"), 100);
+    m_searchTerminal->setMaxLength(10);
+    m_searchTerminal->setValidator(digitsOnly(m_searchTerminal));
+    m_searchEmployees = large(g, "S_SearchU", "查询人员");
 
     // Tab 4: records.
     QWidget* tab4 = r.addTab(QStringLiteral("dxRibbon1Tab4"), QStringLiteral("记录管理"));
     g = r.addGroup(tab4, QStringLiteral("dxBarManager1Bar8"), QStringLiteral("记录查询"));
-    r.addDate(g, QStringLiteral("E_From"), QStringLiteral("开始日期"))
-        ->setDate(QDate::currentDate());
-    r.addDate(g, QStringLiteral("E_To"), QStringLiteral("结束日期"))->setDate(QDate::currentDate());
-    large(g, "S_Search", "查询记录");
+    m_recordsFrom = r.addDate(g, QStringLiteral("E_From"), QStringLiteral("开始日期"));
+    m_recordsFrom->setDate(QDate::currentDate());
+    m_recordsTo = r.addDate(g, QStringLiteral("E_To"), QStringLiteral("结束日期"));
+    m_recordsTo->setDate(QDate::currentDate());
+    m_searchRecords = large(g, "S_Search", "查询记录");
     g = r.addGroup(tab4, QStringLiteral("dxBarManager1Bar9"), QStringLiteral("导出记录"));
-    r.addDropDown(g, QStringLiteral("E_Format"), QStringLiteral("导出格式"),
-                  records::defaultExportFormatItems(), false, 130);
-    RibbonCheckList* fields = r.addCheckList(
+    m_exportFormat = r.addDropDown(g, QStringLiteral("E_Format"), QStringLiteral("导出格式"),
+                                   records::defaultExportFormatItems(), false, 130);
+    m_exportFields = r.addCheckList(
         g, QStringLiteral("E_Field"), QStringLiteral("导出字段"),
         {QStringLiteral("编号"), QStringLiteral("姓名"), QStringLiteral("日期/时间"),
          QStringLiteral("机器号"), QStringLiteral("机器名称"), QStringLiteral("状态"),
          QStringLiteral("状态名称"), QStringLiteral("部门"), QStringLiteral("职务")},
         130);
-    fields->setCheckedBits(45);
-    QComboBox* dtFormat =
+    m_exportFields->setCheckedBits(45);
+    m_exportDateTime =
         r.addDropDown(g, QStringLiteral("E_DTFormat"), QStringLiteral("日期格式"),
                       {QStringLiteral("yyyy-mm-dd hh:mm:ss"), QStringLiteral("yyyy-m-d hh:mm:ss"),
                        QStringLiteral("yy-mm-dd hh:mm:ss"), QStringLiteral("yyyymmddhhmmss")},
                       true, 170);
-    dtFormat->setCurrentIndex(0);
-    QLineEdit* ulength =
+    m_exportDateTime->setCurrentIndex(0);
+    m_exportUserIdWidth =
         r.addEdit(g, QStringLiteral("E_ULength"), QStringLiteral("人员编号位数"), 50);
-    ulength->setMaxLength(2);
-    ulength->setValidator(digitsOnly(ulength));
-    ulength->setText(QStringLiteral("6"));
-    QComboBox* space = r.addDropDown(g, QStringLiteral("E_Space"), QStringLiteral("间隔符号"),
-                                     {QStringLiteral(","), QStringLiteral(";"), QStringLiteral("_"),
-                                      QStringLiteral("/"), QStringLiteral("-"),
-                                      QStringLiteral("Tab"), QStringLiteral("Space")},
-                                     false, 70);
-    space->setCurrentIndex(5);
-    QLineEdit* slength =
+    m_exportUserIdWidth->setMaxLength(2);
+    m_exportUserIdWidth->setValidator(digitsOnly(m_exportUserIdWidth));
+    m_exportUserIdWidth->setText(QStringLiteral("6"));
+    m_exportSeparator = r.addDropDown(
+        g, QStringLiteral("E_Space"), QStringLiteral("间隔符号"),
+        {QStringLiteral(","), QStringLiteral(";"), QStringLiteral("_"), QStringLiteral("/"),
+         QStringLiteral("-"), QStringLiteral("Tab"), QStringLiteral("Space")},
+        false, 70);
+    m_exportSeparator->setCurrentIndex(5);
+    m_exportSeparatorCount =
         r.addEdit(g, QStringLiteral("E_SLength"), QStringLiteral("间隔符号位数"), 50);
-    slength->setMaxLength(1);
-    slength->setValidator(digitsOnly(slength));
-    slength->setText(QStringLiteral("1"));
-    large(g, "S_Export", "导出记录");
+    m_exportSeparatorCount->setMaxLength(1);
+    m_exportSeparatorCount->setValidator(digitsOnly(m_exportSeparatorCount));
+    m_exportSeparatorCount->setText(QStringLiteral("1"));
+    m_exportRecords = large(g, "S_Export", "导出记录");
 
     r.setCurrentTab(0);
     connect(m_ribbon, &Ribbon::tabChanged, this, &TFrmMain::dxRibbon1TabChanged);
@@ -363,6 +427,7 @@ void TFrmMain::buildTerminalPanel() {
     auto* b2 = new QPushButton(QStringLiteral("恢复记录"), m_panel4);
     b2->setObjectName(QStringLiteral("Button2"));
     b2->setVisible(false);
+    m_batchButtons.insert(ops::OperationId::RestoreRec, b2);
 }
 
 void TFrmMain::buildWorkPanel() {
@@ -474,11 +539,15 @@ void TFrmMain::buildTerminalMenu() {
     connect(m_alignTop, &QAction::triggered, this, &TFrmMain::S_UPClick);
     connect(m_alignLeft, &QAction::triggered, this, &TFrmMain::S_LeftClick);
     m_terminalMenu->addSeparator();
-    add("S_Setlan", "设置网络参数");
-    add("S_UnitInfo", "终端信息");
-    add("S_OpenDoor", "软件开门");
-    add("S_Message", "消息管理");
-    add("S_ClearMG", "清除管理员");
+    using ops::SingleOperationId;
+    auto single = [&](SingleOperationId id, const char* name, const char* caption) {
+        m_singleActions.insert(id, add(name, caption));
+    };
+    single(SingleOperationId::Setlan, "S_Setlan", "设置网络参数");
+    single(SingleOperationId::UnitInfo, "S_UnitInfo", "终端信息");
+    single(SingleOperationId::OpenDoor, "S_OpenDoor", "软件开门");
+    single(SingleOperationId::Message, "S_Message", "消息管理");
+    single(SingleOperationId::ClearMG, "S_ClearMG", "清除管理员");
     connect(m_terminalView, &QListView::customContextMenuRequested, this, [this](QPoint p) {
         dxPopupMenu1Popup();
         m_terminalMenu->popup(m_terminalView->viewport()->mapToGlobal(p));
@@ -488,9 +557,8 @@ void TFrmMain::buildTerminalMenu() {
 // The single-terminal entries need a selected terminal.
 void TFrmMain::dxPopupMenu1Popup() {
     const bool selected = m_terminalView->selectionModel()->hasSelection();
-    for (const char* name : {"S_Setlan", "S_UnitInfo", "S_OpenDoor", "S_Message", "S_ClearMG"})
-        if (auto* a = m_terminalMenu->findChild<QAction*>(QString::fromLatin1(name)))
-            a->setEnabled(selected);
+    for (QAction* a : std::as_const(m_singleActions))
+        a->setEnabled(selected);
 }
 
 // ---- start-up ------------------------------------------------------------------------------
@@ -665,14 +733,12 @@ bool TFrmMain::ShowLogin() {
 
 // The terminal register into the list (terminal registry).
 void TFrmMain::FillTerminalList() {
-    if (auto* p = findChild<TerminalPanel*>())
-        p->FillTerminalList();
+    m_terminalPanel->FillTerminalList();
 }
 
 // The schedule of record downloads (scheduled download).
 void TFrmMain::ComputeNextDownload() {
-    if (auto* m = findChild<MonitorController*>())
-        m->ComputeNextDownload();
+    m_monitorController->ComputeNextDownload();
 }
 
 // The pending announcement slot and the speech thread (live monitoring).
@@ -680,31 +746,26 @@ void TFrmMain::ClearPendingAnnouncement() {
     ops::pendingAnnouncement().clear();
 }
 void TFrmMain::StartVoiceThread() {
-    if (auto* m = findChild<MonitorController*>())
-        m->startVoiceThread();
+    m_monitorController->startVoiceThread();
 }
 void TFrmMain::StopVoiceThread() {
-    if (auto* m = findChild<MonitorController*>())
-        m->stopVoiceThread();
+    m_monitorController->stopVoiceThread();
 }
 
 // Stops live monitoring as its stop button does (live monitoring).
 void TFrmMain::StopMonitoring() {
-    if (auto* m = findChild<MonitorController*>())
-        m->S_EndClick();
+    m_monitorController->S_EndClick();
 }
 
 // What a change of tab does to monitoring: leaving the live tab stops it, coming back
 // re-arms the poll timer (live monitoring).
 void TFrmMain::MonitoringOnTabChanged(int tab) {
-    if (auto* m = findChild<MonitorController*>())
-        m->tabChanged(tab);
+    m_monitorController->tabChanged(tab);
 }
 
 // The department tree and the employees of its selected department (departments, employees).
 void TFrmMain::BuildDepartmentTree() {
-    if (auto* p = findChild<PersonnelPanel*>())
-        p->refresh();
+    m_personnelPanel->refresh();
 }
 
 // ---- shown ---------------------------------------------------------------------------------
@@ -728,13 +789,13 @@ TFrmMain::DeviceTypeHiding TFrmMain::hiddenByDeviceType(int deviceType) {
     const QString card = QStringLiteral("cxGrid2DBTableView1Column2");
     switch (deviceType) {
     case 1:
-        return {{QStringLiteral("S_SetGroup"), QStringLiteral("S_Message")}, {card}};
+        return {{HideableItem::SetGroups, HideableItem::Messages}, {card}};
     case 3:
-        return {{QStringLiteral("S_DownFP")},
+        return {{HideableItem::DownloadFingerprints},
                 {QStringLiteral("cxGrid2DBTableView1Column12"),
                  QStringLiteral("cxGrid2DBTableView1Column13")}};
     case 4:
-        return {{QStringLiteral("S_SetGroup"), QStringLiteral("S_Message")}, {}};
+        return {{HideableItem::SetGroups, HideableItem::Messages}, {}};
     case 5:
         return {{}, {card}};
     default:
@@ -744,8 +805,19 @@ TFrmMain::DeviceTypeHiding TFrmMain::hiddenByDeviceType(int deviceType) {
 
 void TFrmMain::HideByDeviceType() {
     const DeviceTypeHiding h = hiddenByDeviceType(m_state.settings.deviceType1);
-    for (const QString& name : h.items)
-        hideObject(findChild<QObject*>(name));
+    for (const HideableItem item : h.items) {
+        switch (item) {
+        case HideableItem::SetGroups:
+            m_setGroups->setVisible(false);
+            break;
+        case HideableItem::Messages:
+            m_singleActions.value(ops::SingleOperationId::Message)->setVisible(false);
+            break;
+        case HideableItem::DownloadFingerprints:
+            m_batchButtons.value(ops::OperationId::DownFP)->setVisible(false);
+            break;
+        }
+    }
     m_hiddenEmployeeColumns = h.employeeColumns;
 }
 

@@ -2,14 +2,18 @@
 #include "ui/app_state.h"
 #include "ui/color_scheme.h"
 
+#include <QList>
 #include <QMainWindow>
+#include <QMap>
 #include <QStringList>
 #include <memory>
 
 class QAbstractButton;
 class QAction;
 class QComboBox;
+class QDateEdit;
 class QLabel;
+class QLineEdit;
 class QListView;
 class QMenu;
 class QPlainTextEdit;
@@ -27,6 +31,8 @@ namespace mirelo::ops {
 class OperationWorker;
 class Prompter;
 class TerminalList;
+enum class OperationId;
+enum class SingleOperationId;
 } // namespace mirelo::ops
 
 namespace mirelo::store {
@@ -35,7 +41,14 @@ class DataModule;
 
 namespace mirelo::ui {
 
+class BatchController;
+class MonitorController;
+class PersonnelPanel;
+class RecordTab;
 class Ribbon;
+class RibbonCheckList;
+class TerminalPanel;
+struct OperationStarters;
 
 // The main window. Creating it runs the start-up steps (FormCreate), showing it the first time
 // runs FormShow, closing it asks for confirmation and writes the window state (FormClose).
@@ -60,6 +73,13 @@ public:
     Ribbon* ribbon() const { return m_ribbon; }
     store::DataModule& dataModule() { return *m_dm; }
 
+    // The controllers of the window's parts, owned by the window.
+    RecordTab& recordTab() { return *m_recordTab; }
+    PersonnelPanel& personnelPanel() { return *m_personnelPanel; }
+    TerminalPanel& terminalPanel() { return *m_terminalPanel; }
+    BatchController& batchController() { return *m_batchController; }
+    MonitorController& monitorController() { return *m_monitorController; }
+
     // The four views of the work panel, in the order of the ribbon tabs.
     enum class View { Info, Live, Employees, Records };
     void bringToFront(View v);
@@ -81,8 +101,13 @@ public:
     bool monitoringOn() const;
 
     // What DeviceType1 hides: ribbon or menu items, and employee grid columns.
+    enum class HideableItem {
+        SetGroups,           // S_SetGroup
+        Messages,            // S_Message
+        DownloadFingerprints // S_DownFP
+    };
     struct DeviceTypeHiding {
-        QStringList items;
+        QList<HideableItem> items;
         QStringList employeeColumns;
     };
     static DeviceTypeHiding hiddenByDeviceType(int deviceType);
@@ -155,6 +180,9 @@ private:
 
     void dxPopupMenu1Popup();
     QSize screenSize() const;
+    OperationStarters operationStarters() const;
+    // The controllers, given the widgets they drive.
+    void createControllers();
 
     AppState m_state;
     QString m_appDir;
@@ -173,8 +201,46 @@ private:
     Ribbon* m_ribbon = nullptr;
     QToolButton* m_schemeButtons[3] = {};
     QComboBox* m_language = nullptr;
-    QToolButton* m_start = nullptr;
-    QToolButton* m_end = nullptr;
+    QAction* m_autoDownload = nullptr; // S_AutoDown
+    // Tab 1: terminals.
+    QToolButton* m_addTerminal = nullptr;     // S_AddC
+    QToolButton* m_changeTerminal = nullptr;  // S_ModifyC
+    QToolButton* m_deleteTerminals = nullptr; // S_DelC
+    QToolButton* m_setGroups = nullptr;       // S_SetGroup
+    // Tab 2: live monitoring.
+    QToolButton* m_start = nullptr;       // S_Start
+    QToolButton* m_end = nullptr;         // S_End
+    QLineEdit* m_liveStartedAt = nullptr; // E_Start
+    QLineEdit* m_liveEndedAt = nullptr;   // E_End
+    QLineEdit* m_liveEmployees = nullptr; // E_UserCount
+    QLineEdit* m_liveIn = nullptr;        // E_IN
+    QLineEdit* m_liveOut = nullptr;       // E_Out
+    QLineEdit* m_liveOther = nullptr;     // E_Other
+    // Tab 3: personnel.
+    QToolButton* m_addEmployee = nullptr;     // S_AddU
+    QToolButton* m_changeEmployee = nullptr;  // S_ModifyU
+    QToolButton* m_deleteEmployees = nullptr; // S_DelU
+    QToolButton* m_moveEmployees = nullptr;   // S_Move
+    QToolButton* m_setRights = nullptr;       // S_SetPower
+    QToolButton* m_copyRights = nullptr;      // S_Copypower
+    QLineEdit* m_searchUserid = nullptr;      // E_Uid
+    QLineEdit* m_searchName = nullptr;        // E_Uname
+    QLineEdit* m_searchTerminal = nullptr;    // E_Umachine
+    QToolButton* m_searchEmployees = nullptr; // S_SearchU
+    // Tab 4: records.
+    QDateEdit* m_recordsFrom = nullptr;          // E_From
+    QDateEdit* m_recordsTo = nullptr;            // E_To
+    QToolButton* m_searchRecords = nullptr;      // S_Search
+    QComboBox* m_exportFormat = nullptr;         // E_Format
+    RibbonCheckList* m_exportFields = nullptr;   // E_Field
+    QComboBox* m_exportDateTime = nullptr;       // E_DTFormat
+    QLineEdit* m_exportUserIdWidth = nullptr;    // E_ULength
+    QComboBox* m_exportSeparator = nullptr;      // E_Space
+    QLineEdit* m_exportSeparatorCount = nullptr; // E_SLength
+    QToolButton* m_exportRecords = nullptr;      // S_Export
+    // The buttons that run a row of the operations table over the ticked terminals (ribbon
+    // buttons and the hidden Button2).
+    QMap<ops::OperationId, QAbstractButton*> m_batchButtons;
 
     QSplitter* m_splitter1 = nullptr;
     QWidget* m_panel4 = nullptr;
@@ -184,6 +250,8 @@ private:
     QMenu* m_terminalMenu = nullptr;
     QAction* m_alignTop = nullptr;
     QAction* m_alignLeft = nullptr;
+    // The terminal menu's entries for the selected terminal.
+    QMap<ops::SingleOperationId, QAction*> m_singleActions;
 
     QStackedWidget* m_panel1 = nullptr;
     QPlainTextEdit* m_info = nullptr;
@@ -198,6 +266,14 @@ private:
     QProgressBar* m_progress = nullptr;
     QWidget* m_panel3 = nullptr;
     QPushButton* m_stop = nullptr;
+
+    // Declared last, so destroyed first: before the data module and the prompter they use
+    // (the widgets they drive go later still, with the window).
+    std::unique_ptr<RecordTab> m_recordTab;
+    std::unique_ptr<PersonnelPanel> m_personnelPanel;
+    std::unique_ptr<TerminalPanel> m_terminalPanel;
+    std::unique_ptr<BatchController> m_batchController;
+    std::unique_ptr<MonitorController> m_monitorController;
 };
 
 } // namespace mirelo::ui

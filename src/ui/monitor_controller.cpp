@@ -26,35 +26,17 @@
 
 namespace mirelo::ui {
 
-namespace {
+MonitorController::MonitorController(TFrmMain& window, const Widgets& widgets)
+    : m_window(window), m_ui(widgets), m_notice([](const QImage& photo, const QStringList& lines) {
+          showPunchNotice(photo, lines);
+      }) {
+    Q_ASSERT(m_ui.start && m_ui.end && m_ui.startedAt && m_ui.endedAt && m_ui.employeeCount &&
+             m_ui.inCount && m_ui.outCount && m_ui.otherCount && m_ui.liveGrid);
 
-template <class T> T* named(QObject* root, const char* name) {
-    return root->findChild<T*>(QString::fromLatin1(name));
-}
-
-} // namespace
-
-MonitorController::MonitorController(TFrmMain& window)
-    : QObject(&window), m_window(window),
-      m_notice(
-          [](const QImage& photo, const QStringList& lines) { showPunchNotice(photo, lines); }) {
-    setObjectName(QStringLiteral("MonitorController"));
-    m_start = named<QAbstractButton>(&window, "S_Start");
-    m_end = named<QAbstractButton>(&window, "S_End");
-    m_eStart = named<QLineEdit>(&window, "E_Start");
-    m_eEnd = named<QLineEdit>(&window, "E_End");
-    m_eUserCount = named<QLineEdit>(&window, "E_UserCount");
-    m_eIn = named<QLineEdit>(&window, "E_IN");
-    m_eOut = named<QLineEdit>(&window, "E_Out");
-    m_eOther = named<QLineEdit>(&window, "E_Other");
-    m_grid = named<QTableView>(&window, "cxGrid1");
-    Q_ASSERT(m_start && m_end && m_eStart && m_eEnd && m_eUserCount && m_eIn && m_eOut &&
-             m_eOther && m_grid);
-
-    connect(m_start, &QAbstractButton::clicked, this, &MonitorController::S_StartClick);
-    connect(m_end, &QAbstractButton::clicked, this, &MonitorController::S_EndClick);
-    if (auto* autoDown = named<QAction>(&window, "S_AutoDown"))
-        connect(autoDown, &QAction::triggered, this, &MonitorController::S_AutoDownClick);
+    connect(m_ui.start, &QAbstractButton::clicked, this, &MonitorController::S_StartClick);
+    connect(m_ui.end, &QAbstractButton::clicked, this, &MonitorController::S_EndClick);
+    if (m_ui.autoDownload)
+        connect(m_ui.autoDownload, &QAction::triggered, this, &MonitorController::S_AutoDownClick);
 
     m_timer1 = new QTimer(this);
     m_timer1->setObjectName(QStringLiteral("Timer1"));
@@ -68,19 +50,19 @@ MonitorController::MonitorController(TFrmMain& window)
     // The live grid: MemRecord in its columns, sorted by time, read-only, several rows
     // selectable; the verification number stays hidden behind its name.
     m_model = new LiveGridModel(window.dataModule().MemRecord(), this);
-    m_grid->setModel(m_model);
-    m_grid->setProperty("langColumns", LiveGridModel::columnObjectNames());
-    m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_grid->setColumnHidden(LiveGridModel::kAttFlagColumn, true);
-    m_grid->verticalHeader()->setVisible(false);
-    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    m_grid->horizontalHeader()->resizeSection(2, 150);
-    m_grid->horizontalHeader()->setStretchLastSection(true);
+    m_ui.liveGrid->setModel(m_model);
+    m_ui.liveGrid->setProperty("langColumns", LiveGridModel::columnObjectNames());
+    m_ui.liveGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_ui.liveGrid->setColumnHidden(LiveGridModel::kAttFlagColumn, true);
+    m_ui.liveGrid->verticalHeader()->setVisible(false);
+    m_ui.liveGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    m_ui.liveGrid->horizontalHeader()->resizeSection(2, 150);
+    m_ui.liveGrid->horizontalHeader()->setStretchLastSection(true);
     // The newest punch stays in sight.
-    connect(m_model, &QAbstractItemModel::rowsInserted, m_grid,
+    connect(m_model, &QAbstractItemModel::rowsInserted, m_ui.liveGrid,
             [this](const QModelIndex&, int, int last) {
                 if (last == m_model->rowCount() - 1)
-                    m_grid->scrollToBottom();
+                    m_ui.liveGrid->scrollToBottom();
             });
 
     ops::OperationWorker& w = window.worker();
@@ -94,7 +76,7 @@ MonitorController::~MonitorController() {
 }
 
 bool MonitorController::monitoringOn() const {
-    return m_end->isEnabled();
+    return m_ui.end->isEnabled();
 }
 
 // A batch, another poll or download, or a dialog holding a terminal's link.
@@ -109,30 +91,30 @@ void MonitorController::S_StartClick() {
     if (otherOperationRunning()) {
         m_window.appendInfoLine(ops::otherOperationText());
         // The toggle pair stays as it was: monitoring off.
-        m_end->setChecked(true);
+        m_ui.end->setChecked(true);
         return;
     }
-    m_start->setEnabled(false);
-    m_end->setEnabled(true);
-    m_start->setChecked(true);
+    m_ui.start->setEnabled(false);
+    m_ui.end->setEnabled(true);
+    m_ui.start->setChecked(true);
     m_window.worker().setMonitoring(true);
 
-    m_eStart->setText(ops::liveTimeText(clock().now()));
-    m_eEnd->clear();
+    m_ui.startedAt->setText(ops::liveTimeText(clock().now()));
+    m_ui.endedAt->clear();
     m_counters = {};
     showCounters();
     const int users = ops::employeeCount(m_window.dataModule().db());
-    m_eUserCount->setText(users < 0 ? QString() : QString::number(users));
+    m_ui.employeeCount->setText(users < 0 ? QString() : QString::number(users));
 
     m_timer1->start();
 }
 
 void MonitorController::S_EndClick() {
-    m_start->setEnabled(true);
-    m_end->setEnabled(false);
-    m_end->setChecked(true);
+    m_ui.start->setEnabled(true);
+    m_ui.end->setEnabled(false);
+    m_ui.end->setChecked(true);
     m_window.worker().setMonitoring(false);
-    m_eEnd->setText(ops::liveTimeText(clock().now()));
+    m_ui.endedAt->setText(ops::liveTimeText(clock().now()));
     m_timer1->stop();
 }
 
@@ -147,20 +129,20 @@ void MonitorController::tabChanged(int tab) {
 }
 
 void MonitorController::showCounters() {
-    m_eIn->setText(QString::number(m_counters.in));
-    m_eOut->setText(QString::number(m_counters.out));
-    m_eOther->setText(QString::number(m_counters.other));
+    m_ui.inCount->setText(QString::number(m_counters.in));
+    m_ui.outCount->setText(QString::number(m_counters.out));
+    m_ui.otherCount->setText(QString::number(m_counters.other));
 }
 
 // ---- polls and scheduled downloads ---------------------------------------------------------
 
 void MonitorController::setWindowBusy(bool busy) {
     if (busy)
-        m_lock.lock(operationStarters(&m_window));
+        m_lock.lock(m_ui.starters.widgets());
     else
         m_lock.unlock();
-    if (auto* stop = named<QPushButton>(&m_window, "SP_Stop"))
-        stop->setEnabled(busy);
+    if (m_ui.stop)
+        m_ui.stop->setEnabled(busy);
 }
 
 void MonitorController::rearmPoll() {

@@ -13,7 +13,9 @@
 #include <memory>
 
 class QAbstractButton;
+class QAction;
 class QLineEdit;
+class QPushButton;
 class QTableView;
 class QTimer;
 class QWidget;
@@ -40,7 +42,23 @@ class TVoiceThread;
 class MonitorController : public QObject {
     Q_OBJECT
 public:
-    explicit MonitorController(TFrmMain& window);
+    // The window's widgets the controller drives.
+    struct Widgets {
+        QAbstractButton* start = nullptr;   // S_Start
+        QAbstractButton* end = nullptr;     // S_End: enabled exactly while monitoring runs
+        QLineEdit* startedAt = nullptr;     // E_Start
+        QLineEdit* endedAt = nullptr;       // E_End
+        QLineEdit* employeeCount = nullptr; // E_UserCount
+        QLineEdit* inCount = nullptr;       // E_IN
+        QLineEdit* outCount = nullptr;      // E_Out
+        QLineEdit* otherCount = nullptr;    // E_Other
+        QTableView* liveGrid = nullptr;     // cxGrid1
+        QAction* autoDownload = nullptr;    // S_AutoDown, the application menu's entry
+        QPushButton* stop = nullptr;        // SP_Stop
+        OperationStarters starters;         // disabled while a poll or download runs
+    };
+
+    MonitorController(TFrmMain& window, const Widgets& widgets);
     ~MonitorController() override;
 
     bool monitoringOn() const;
@@ -86,15 +104,7 @@ private:
     void onJobFailed(int id, const QString& what);
 
     TFrmMain& m_window;
-    QAbstractButton* m_start = nullptr;
-    QAbstractButton* m_end = nullptr;
-    QLineEdit* m_eStart = nullptr;
-    QLineEdit* m_eEnd = nullptr;
-    QLineEdit* m_eUserCount = nullptr;
-    QLineEdit* m_eIn = nullptr;
-    QLineEdit* m_eOut = nullptr;
-    QLineEdit* m_eOther = nullptr;
-    QTableView* m_grid = nullptr;
+    Widgets m_ui;
     LiveGridModel* m_model = nullptr;
     QTimer* m_timer1 = nullptr;
     QTimer* m_timer3 = nullptr;

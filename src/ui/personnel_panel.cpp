@@ -76,11 +76,21 @@ void EmployeeGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
 
 // ---- the panel ----
 
-PersonnelPanel::PersonnelPanel(TFrmMain& window) : QObject(&window), m_w(window) {
-    setObjectName(QStringLiteral("PersonnelPanel"));
-    m_tree = window.findChild<QTreeView*>(QStringLiteral("cxTreeView1"));
-    m_grid = window.findChild<QTableView*>(QStringLiteral("cxGrid2"));
+namespace {
 
+// A ribbon button and its entry in the employee menu (when it has one) go on and off together.
+void enableItem(QToolButton* button, QAction* menuEntry, bool on) {
+    if (button)
+        button->setEnabled(on);
+    if (menuEntry)
+        menuEntry->setEnabled(on);
+}
+
+} // namespace
+
+PersonnelPanel::PersonnelPanel(TFrmMain& window, const Widgets& widgets)
+    : m_w(window), m_tree(widgets.deptTree), m_grid(widgets.employeeGrid),
+      m_progress(widgets.progress), m_ribbon(widgets.ribbon) {
     m_deptModel = new QStandardItemModel(this);
     m_tree->setModel(m_deptModel);
     m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -150,7 +160,7 @@ void PersonnelPanel::buildMenus() {
     m_menu2->setObjectName(QStringLiteral("dxPopupMenu2"));
     action(m_menu2, "S_AddD", "增加部门", &PersonnelPanel::S_AddDClick);
     action(m_menu2, "S_ModifyD", "修改部门", &PersonnelPanel::S_ModifyDClick);
-    action(m_menu2, "S_DelD", "删除部门", &PersonnelPanel::S_DelDClick);
+    m_deleteDeptAction = action(m_menu2, "S_DelD", "删除部门", &PersonnelPanel::S_DelDClick);
     connect(m_menu2, &QMenu::aboutToShow, this, &PersonnelPanel::dxPopupMenu2Popup);
 
     m_menu3 = new QMenu(&m_w);
@@ -158,35 +168,33 @@ void PersonnelPanel::buildMenus() {
     action(m_menu3, "S_AllU", "全部选择", &PersonnelPanel::S_AllUClick);
     action(m_menu3, "S_NoneU", "取消选择", &PersonnelPanel::S_NoneUClick);
     m_menu3->addSeparator();
-    action(m_menu3, "S_Move", "调动部门", &PersonnelPanel::S_MoveClick);
-    action(m_menu3, "S_Copypower", "复制权限", &PersonnelPanel::S_CopyPowerClick);
+    m_moveEmployeesAction = action(m_menu3, "S_Move", "调动部门", &PersonnelPanel::S_MoveClick);
+    m_copyRightsAction =
+        action(m_menu3, "S_Copypower", "复制权限", &PersonnelPanel::S_CopyPowerClick);
     m_menu3->addSeparator();
     action(m_menu3, "S_AddU", "增加人员", &PersonnelPanel::S_AddUClick);
-    action(m_menu3, "S_ModifyU", "修改人员", &PersonnelPanel::S_ModifyUClick);
-    action(m_menu3, "S_DelU", "删除人员", &PersonnelPanel::S_DelUClick);
-}
-
-QToolButton* PersonnelPanel::ribbonButton(const char* name) const {
-    return m_w.findChild<QToolButton*>(QString::fromLatin1(name));
+    m_changeEmployeeAction =
+        action(m_menu3, "S_ModifyU", "修改人员", &PersonnelPanel::S_ModifyUClick);
+    m_deleteEmployeesAction = action(m_menu3, "S_DelU", "删除人员", &PersonnelPanel::S_DelUClick);
 }
 
 void PersonnelPanel::connectRibbon() {
-    const std::pair<const char*, void (PersonnelPanel::*)()> buttons[] = {
-        {"S_AddU", &PersonnelPanel::S_AddUClick},
-        {"S_ModifyU", &PersonnelPanel::S_ModifyUClick},
-        {"S_DelU", &PersonnelPanel::S_DelUClick},
-        {"S_Move", &PersonnelPanel::S_MoveClick},
-        {"S_SetPower", &PersonnelPanel::S_SetPowerClick},
-        {"S_Copypower", &PersonnelPanel::S_CopyPowerClick},
-        {"S_SearchU", &PersonnelPanel::S_SearchUClick},
+    const std::pair<QToolButton*, void (PersonnelPanel::*)()> buttons[] = {
+        {m_ribbon.addEmployee, &PersonnelPanel::S_AddUClick},
+        {m_ribbon.changeEmployee, &PersonnelPanel::S_ModifyUClick},
+        {m_ribbon.deleteEmployees, &PersonnelPanel::S_DelUClick},
+        {m_ribbon.moveEmployees, &PersonnelPanel::S_MoveClick},
+        {m_ribbon.setRights, &PersonnelPanel::S_SetPowerClick},
+        {m_ribbon.copyRights, &PersonnelPanel::S_CopyPowerClick},
+        {m_ribbon.search, &PersonnelPanel::S_SearchUClick},
     };
-    for (const auto& [name, slot] : buttons) {
-        if (QToolButton* b = ribbonButton(name))
+    for (const auto& [b, slot] : buttons) {
+        if (b)
             connect(b, &QToolButton::clicked, this, slot);
     }
     // Return in a search field searches.
-    for (const char* name : {"E_Uid", "E_Uname", "E_Umachine"}) {
-        if (auto* e = m_w.findChild<QLineEdit*>(QString::fromLatin1(name)))
+    for (QLineEdit* e : {m_ribbon.searchUserid, m_ribbon.searchName, m_ribbon.searchTerminal}) {
+        if (e)
             connect(e, &QLineEdit::returnPressed, this, &PersonnelPanel::S_SearchUClick);
     }
 }
@@ -195,15 +203,6 @@ void PersonnelPanel::setPhotoDialogs(std::function<QImage(QWidget*, const QImage
                                      std::function<QImage(QWidget*)> fromCamera) {
     m_pictureDialog = std::move(fromFile);
     m_cameraDialog = std::move(fromCamera);
-}
-
-void PersonnelPanel::enable(const char* name, bool on) {
-    if (QToolButton* b = ribbonButton(name))
-        b->setEnabled(on);
-    for (QAction* a : m_menu3->actions()) {
-        if (a->objectName() == QLatin1String(name))
-            a->setEnabled(on);
-    }
 }
 
 void PersonnelPanel::applyColumnVisibility() {
@@ -293,9 +292,11 @@ QStringList PersonnelPanel::selectedUserids() const {
 
 void PersonnelPanel::cxGrid2DBTableView1SelectionChanged() {
     const int n = int(m_grid->selectionModel()->selectedRows().size());
-    enable("S_ModifyU", n == 1);
-    for (const char* name : {"S_DelU", "S_Move", "S_Copypower", "S_SetPower"})
-        enable(name, n >= 1);
+    enableItem(m_ribbon.changeEmployee, m_changeEmployeeAction, n == 1);
+    enableItem(m_ribbon.deleteEmployees, m_deleteEmployeesAction, n >= 1);
+    enableItem(m_ribbon.moveEmployees, m_moveEmployeesAction, n >= 1);
+    enableItem(m_ribbon.copyRights, m_copyRightsAction, n >= 1);
+    enableItem(m_ribbon.setRights, nullptr, n >= 1);
 }
 
 void PersonnelPanel::S_AllUClick() {
@@ -310,12 +311,8 @@ void PersonnelPanel::S_NoneUClick() {
 
 void PersonnelPanel::dxPopupMenu2Popup() {
     const bool del = personnel::deleteDeptEnabled(m_dept, selectedDeptNode());
-    for (QAction* a : m_menu2->actions()) {
-        if (a->objectName() == QLatin1String("S_DelD"))
-            a->setEnabled(del);
-        else
-            a->setEnabled(true);
-    }
+    for (QAction* a : m_menu2->actions())
+        a->setEnabled(a != m_deleteDeptAction || del);
 }
 
 void PersonnelPanel::S_AddDClick() {
@@ -459,7 +456,7 @@ void PersonnelPanel::S_DelUClick() {
     if (!m_w.prompter().confirm(personnel::messageText("Msg81", "确定要删除选中的员工吗？"),
                                 ops::DefaultButton::Ok))
         return;
-    auto* pb = m_w.findChild<QProgressBar*>(QStringLiteral("PB_"));
+    QProgressBar* pb = m_progress;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_grid->setEnabled(false);
     if (pb) {
@@ -486,11 +483,9 @@ void PersonnelPanel::S_DelUClick() {
 void PersonnelPanel::S_SearchUClick() {
     if (!m_w.dataModule().isOpen())
         return;
-    auto text = [this](const char* name) {
-        auto* e = m_w.findChild<QLineEdit*>(QString::fromLatin1(name));
-        return e ? e->text() : QString();
-    };
-    openUserQuery(store::userQuerySearch(text("E_Uid"), text("E_Uname"), text("E_Umachine")));
+    auto text = [](const QLineEdit* e) { return e ? e->text() : QString(); };
+    openUserQuery(store::userQuerySearch(text(m_ribbon.searchUserid), text(m_ribbon.searchName),
+                                         text(m_ribbon.searchTerminal)));
 }
 
 // ---- rights ----

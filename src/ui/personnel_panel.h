@@ -32,11 +32,33 @@ public:
 
 // The personnel tab of the main window: the department tree cxTreeView1 and the employee grid
 // cxGrid2 of Panel2, the ribbon groups "数据库人员管理" and "人员查询", and the department
-// and employee menus. It takes the window's widgets by name and works on its data module.
+// and employee menus. The window hands it the widgets it drives; it works on the window's data
+// module.
 class PersonnelPanel : public QObject {
     Q_OBJECT
 public:
-    explicit PersonnelPanel(TFrmMain& window);
+    // The ribbon items of the groups "数据库人员管理" and "人员查询".
+    struct RibbonItems {
+        QToolButton* addEmployee = nullptr;     // S_AddU
+        QToolButton* changeEmployee = nullptr;  // S_ModifyU
+        QToolButton* deleteEmployees = nullptr; // S_DelU
+        QToolButton* moveEmployees = nullptr;   // S_Move
+        QToolButton* setRights = nullptr;       // S_SetPower
+        QToolButton* copyRights = nullptr;      // S_Copypower
+        QToolButton* search = nullptr;          // S_SearchU
+        QLineEdit* searchUserid = nullptr;      // E_Uid
+        QLineEdit* searchName = nullptr;        // E_Uname
+        QLineEdit* searchTerminal = nullptr;    // E_Umachine
+    };
+    // The window's widgets the panel drives.
+    struct Widgets {
+        QTreeView* deptTree = nullptr;      // cxTreeView1
+        QTableView* employeeGrid = nullptr; // cxGrid2
+        QProgressBar* progress = nullptr;   // PB_
+        RibbonItems ribbon;
+    };
+
+    PersonnelPanel(TFrmMain& window, const Widgets& widgets);
 
     // Showing the window: builds the department tree, shows the employees of its selected
     // department and hides the grid columns the terminal family has no use for.
@@ -82,17 +104,22 @@ private:
     void filterByDept(bool requeryRights);
     void applyColumnVisibility();
     void showEditUser(bool addMode);
-    void enable(const char* name, bool on);
-    QToolButton* ribbonButton(const char* name) const;
 
     TFrmMain& m_w;
     QTreeView* m_tree = nullptr;
     QTableView* m_grid = nullptr;
+    QProgressBar* m_progress = nullptr;
+    RibbonItems m_ribbon;
     QStandardItemModel* m_deptModel = nullptr;
     personnel::DeptTree m_dept;
     personnel::EmployeeGridModel* m_model = nullptr;
     QMenu* m_menu2 = nullptr;
     QMenu* m_menu3 = nullptr;
+    QAction* m_deleteDeptAction = nullptr;      // S_DelD of the department menu
+    QAction* m_changeEmployeeAction = nullptr;  // S_ModifyU of the employee menu
+    QAction* m_deleteEmployeesAction = nullptr; // S_DelU
+    QAction* m_moveEmployeesAction = nullptr;   // S_Move
+    QAction* m_copyRightsAction = nullptr;      // S_Copypower
     QString m_inputDeptName; // TFrmInputDept's answer
     std::function<QImage(QWidget*, const QImage&)> m_pictureDialog;
     std::function<QImage(QWidget*)> m_cameraDialog;

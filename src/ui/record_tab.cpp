@@ -31,10 +31,6 @@ namespace mirelo::ui {
 
 namespace {
 
-template <class T> T* named(QWidget* window, const char* name) {
-    return window->findChild<T*>(QString::fromLatin1(name));
-}
-
 // A ribbon field and the caption beside it are enabled together.
 void enableField(QWidget* field, bool on) {
     field->setEnabled(on);
@@ -56,42 +52,21 @@ int clampToInt(qint64 v) {
 } // namespace
 
 bool RecordTab::Widgets::complete() const {
-    return E_From && E_To && S_Search && E_Format && E_Field && E_DTFormat && E_ULength &&
-           E_Space && E_SLength && S_Export && cxGrid3 && PB_ && SP_Stop && dxRibbon1;
-}
-
-RecordTab::Widgets RecordTab::findWidgets(QWidget* window) {
-    Widgets w;
-    w.E_From = named<QDateEdit>(window, "E_From");
-    w.E_To = named<QDateEdit>(window, "E_To");
-    w.S_Search = named<QAbstractButton>(window, "S_Search");
-    w.E_Format = named<QComboBox>(window, "E_Format");
-    w.E_Field = named<RibbonCheckList>(window, "E_Field");
-    w.E_DTFormat = named<QComboBox>(window, "E_DTFormat");
-    w.E_ULength = named<QLineEdit>(window, "E_ULength");
-    w.E_Space = named<QComboBox>(window, "E_Space");
-    w.E_SLength = named<QLineEdit>(window, "E_SLength");
-    w.S_Export = named<QAbstractButton>(window, "S_Export");
-    w.cxGrid3 = named<QTableView>(window, "cxGrid3");
-    w.PB_ = named<QProgressBar>(window, "PB_");
-    w.SP_Stop = named<QAbstractButton>(window, "SP_Stop");
-    w.dxRibbon1 = named<QWidget>(window, "dxRibbon1");
-    w.cxListView1 = named<QWidget>(window, "cxListView1");
-    w.cxTreeView2 = named<QWidget>(window, "cxTreeView2");
-    return w;
+    return fromDate && toDate && searchButton && format && fields && dateTimePattern &&
+           userIdWidth && separator && separatorCount && exportButton && grid && progress && stop &&
+           starters.ribbon;
 }
 
 RecordTab::RecordTab(const Widgets& w, store::DataModule& dm, ops::OperationWorker& worker,
                      ops::Prompter& prompter, QObject* parent)
     : QObject(parent), m_w(w), m_dm(dm), m_worker(worker), m_prompter(prompter),
       m_chooser(defaultSaveFile) {
-    setObjectName(QStringLiteral("RecordTab"));
     Q_ASSERT(m_w.complete());
 
     // The grid (QryRecord): read-only, several rows selectable, sorted by the first column (by
     // the database), read a page at a time.
     m_model = new RecordGridModel(this);
-    QTableView* grid = m_w.cxGrid3;
+    QTableView* grid = m_w.grid;
     grid->setModel(m_model);
     grid->setProperty("langColumns", RecordGridModel::columnObjectNames());
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -123,20 +98,20 @@ RecordTab::RecordTab(const Widgets& w, store::DataModule& dm, ops::OperationWork
             });
 
     // E_ULength and E_SLength take digits only (and their deletion).
-    for (QLineEdit* e : {m_w.E_ULength, m_w.E_SLength})
+    for (QLineEdit* e : {m_w.userIdWidth, m_w.separatorCount})
         e->setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
 
-    connect(m_w.S_Search, &QAbstractButton::clicked, this, &RecordTab::S_SearchClick);
-    connect(m_w.S_Export, &QAbstractButton::clicked, this, &RecordTab::S_ExportClick);
-    connect(m_w.E_Format, &QComboBox::currentIndexChanged, this, &RecordTab::E_FormatChange);
+    connect(m_w.searchButton, &QAbstractButton::clicked, this, &RecordTab::S_SearchClick);
+    connect(m_w.exportButton, &QAbstractButton::clicked, this, &RecordTab::S_ExportClick);
+    connect(m_w.format, &QComboBox::currentIndexChanged, this, &RecordTab::E_FormatChange);
     connect(m_model, &QAbstractItemModel::modelReset, this, &RecordTab::updateExportEnabled);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &RecordTab::updateExportEnabled);
     connect(m_model, &RecordGridModel::readFailed, this,
             [this](const QString& error) { m_prompter.information(error); });
     // The query stays open only while its tab is in front.
-    if (auto* ribbon = qobject_cast<Ribbon*>(m_w.dxRibbon1)) {
-        QWidget* page = m_w.S_Search;
+    if (Ribbon* ribbon = m_w.starters.ribbon) {
+        QWidget* page = m_w.searchButton;
         while (page && ribbon->indexOfTab(page) < 0)
             page = page->parentWidget();
         const int tab = page ? ribbon->indexOfTab(page) : -1;
@@ -162,32 +137,33 @@ RecordTab::~RecordTab() = default;
 
 records::ExportOptions RecordTab::exportOptions() const {
     records::ExportOptions o;
-    o.fields = m_w.E_Field->checkedBits() & records::kAllExportFields;
-    const int format = m_w.E_Format->currentIndex();
+    o.fields = m_w.fields->checkedBits() & records::kAllExportFields;
+    const int format = m_w.format->currentIndex();
     o.format = format >= 0 && format <= int(records::ExportFormat::Xlsx)
                    ? records::ExportFormat(format)
                    : records::ExportFormat::Text;
-    o.dateTimePattern = m_w.E_DTFormat->currentText();
-    o.userIdWidth = m_w.E_ULength->text();
-    o.separator = m_w.E_Space->currentText();
-    o.separatorCount = m_w.E_SLength->text();
+    o.dateTimePattern = m_w.dateTimePattern->currentText();
+    o.userIdWidth = m_w.userIdWidth->text();
+    o.separator = m_w.separator->currentText();
+    o.separatorCount = m_w.separatorCount->text();
     QStringList headers;
     for (int i = 0; i < records::kExportFieldCount; ++i)
-        headers << (i < m_w.E_Field->count() ? m_w.E_Field->itemText(i)
-                                             : records::defaultExportFieldTexts().at(i));
+        headers << (i < m_w.fields->count() ? m_w.fields->itemText(i)
+                                            : records::defaultExportFieldTexts().at(i));
     o.headers = headers;
     return o;
 }
 
 // CSV and workbooks have their own separator; only text files use E_Space and E_SLength.
 void RecordTab::E_FormatChange() {
-    const bool text = m_w.E_Format->currentIndex() <= int(records::ExportFormat::Text);
-    enableField(m_w.E_Space, text);
-    enableField(m_w.E_SLength, text);
+    const bool text = m_w.format->currentIndex() <= int(records::ExportFormat::Text);
+    enableField(m_w.separator, text);
+    enableField(m_w.separatorCount, text);
 }
 
 void RecordTab::S_SearchClick() {
-    const records::RecordRange range = records::recordRange(m_w.E_From->date(), m_w.E_To->date());
+    const records::RecordRange range =
+        records::recordRange(m_w.fromDate->date(), m_w.toDate->date());
     if (!m_model->open(m_dm.db(), range))
         m_prompter.information(m_model->lastError());
     updateExportEnabled();
@@ -196,8 +172,8 @@ void RecordTab::S_SearchClick() {
 // Only with records to write, and not while the worker runs anything: a job that ends lowers
 // the running flag that the export, queued behind it, would then read as a stop.
 void RecordTab::updateExportEnabled() {
-    m_w.S_Export->setEnabled(!exporting() && !m_worker.busy() && m_model->isOpen() &&
-                             m_model->rowCount() > 0);
+    m_w.exportButton->setEnabled(!exporting() && !m_worker.busy() && m_model->isOpen() &&
+                                 m_model->rowCount() > 0);
 }
 
 void RecordTab::S_ExportClick() {
@@ -206,11 +182,10 @@ void RecordTab::S_ExportClick() {
     const records::ExportOptions options = exportOptions();
     if (options.fields == 0) {
         m_prompter.information(records::noExportFieldText());
-        m_w.E_Field->setFocus();
+        m_w.fields->setFocus();
         return;
     }
-    const QString chosen =
-        m_chooser(m_w.cxGrid3->window(), records::saveDialogFilter(options.format));
+    const QString chosen = m_chooser(m_w.grid->window(), records::saveDialogFilter(options.format));
     if (chosen.isEmpty())
         return;
     const QString path = records::extensionRule(chosen, options.format);
@@ -233,8 +208,8 @@ void RecordTab::S_ExportClick() {
     m_jobError.clear();
 
     // Empty until the records are counted (a zero range would show the busy animation).
-    m_w.PB_->setRange(0, 1);
-    m_w.PB_->setValue(0);
+    m_w.progress->setRange(0, 1);
+    m_w.progress->setValue(0);
     setWindowEnabled(false);
     m_jobId = m_worker.post(
         [state, options, range, path, codePage](ops::OperationContext& ctx) {
@@ -253,7 +228,7 @@ void RecordTab::S_ExportClick() {
             state->result = records::exportRecords(source, options, path, progress, codePage);
         },
         {.raiseRunning = true});
-    m_w.SP_Stop->setEnabled(true);
+    m_w.stop->setEnabled(true);
     updateExportEnabled();
     m_progressTimer->start();
 }
@@ -262,7 +237,7 @@ void RecordTab::setWindowEnabled(bool on) {
     if (on)
         m_lock.unlock();
     else
-        m_lock.lock({m_w.dxRibbon1, m_w.cxListView1, m_w.cxTreeView2});
+        m_lock.lock(m_w.starters.widgets());
 }
 
 void RecordTab::updateProgress() {
@@ -272,8 +247,8 @@ void RecordTab::updateProgress() {
     if (max < 0)
         return;
     const qint64 written = m_state->written.load(std::memory_order_relaxed);
-    m_w.PB_->setRange(0, std::max(1, clampToInt(max)));
-    m_w.PB_->setValue(clampToInt(qMin(written, max)));
+    m_w.progress->setRange(0, std::max(1, clampToInt(max)));
+    m_w.progress->setValue(clampToInt(qMin(written, max)));
 }
 
 void RecordTab::onJobFailed(int id, const QString& what) {
@@ -293,7 +268,7 @@ void RecordTab::onJobFinished(int id) {
     m_jobId = 0;
 
     // The worker has lowered the running flag.
-    m_w.SP_Stop->setEnabled(false);
+    m_w.stop->setEnabled(false);
     setWindowEnabled(true);
     updateExportEnabled();
 

@@ -41,30 +41,28 @@ class RibbonCheckList;
 class RecordTab : public QObject {
     Q_OBJECT
 public:
+    // The window's widgets the tab drives; the comments give their object names.
     struct Widgets {
-        QDateEdit* E_From = nullptr;
-        QDateEdit* E_To = nullptr;
-        QAbstractButton* S_Search = nullptr;
-        QComboBox* E_Format = nullptr;
-        RibbonCheckList* E_Field = nullptr;
-        QComboBox* E_DTFormat = nullptr;
-        QLineEdit* E_ULength = nullptr;
-        QComboBox* E_Space = nullptr;
-        QLineEdit* E_SLength = nullptr;
-        QAbstractButton* S_Export = nullptr;
-        QTableView* cxGrid3 = nullptr;
-        QProgressBar* PB_ = nullptr;
-        QAbstractButton* SP_Stop = nullptr;
-        QWidget* dxRibbon1 = nullptr; // disabled while an export runs
-        // Also disabled while an export runs, when present: their menus start terminal jobs,
-        // which would wait behind the export.
-        QWidget* cxListView1 = nullptr;
-        QWidget* cxTreeView2 = nullptr;
+        QDateEdit* fromDate = nullptr;           // E_From
+        QDateEdit* toDate = nullptr;             // E_To
+        QAbstractButton* searchButton = nullptr; // S_Search
+        QComboBox* format = nullptr;             // E_Format
+        RibbonCheckList* fields = nullptr;       // E_Field
+        QComboBox* dateTimePattern = nullptr;    // E_DTFormat
+        QLineEdit* userIdWidth = nullptr;        // E_ULength
+        QComboBox* separator = nullptr;          // E_Space
+        QLineEdit* separatorCount = nullptr;     // E_SLength
+        QAbstractButton* exportButton = nullptr; // S_Export
+        QTableView* grid = nullptr;              // cxGrid3
+        QProgressBar* progress = nullptr;        // PB_
+        QAbstractButton* stop = nullptr;         // SP_Stop
+        // Disabled while an export runs: the ribbon (required) and, when present, the terminal
+        // list and the group tree, whose menus start terminal jobs that would wait behind the
+        // export.
+        OperationStarters starters;
 
         bool complete() const;
     };
-    // The widgets by their object names among `window`'s descendants.
-    static Widgets findWidgets(QWidget* window);
 
     // Asks for the file to save to (empty: cancelled). Tests replace the dialog.
     using SaveFileChooser = std::function<QString(QWidget* parent, const QString& filter)>;

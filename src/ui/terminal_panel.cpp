@@ -17,21 +17,18 @@
 
 namespace mirelo::ui {
 
-TerminalPanel::TerminalPanel(TFrmMain& window)
-    : QObject(&window), m_window(window), m_dm(window.dataModule()), m_prompter(window.prompter()),
-      m_list(window.terminalList()) {
-    setObjectName(QStringLiteral("TerminalPanel"));
+TerminalPanel::TerminalPanel(TFrmMain& window, const Widgets& widgets)
+    : m_window(window), m_dm(window.dataModule()), m_prompter(window.prompter()),
+      m_list(window.terminalList()), m_view(widgets.terminalList), m_tree(widgets.groupTree) {
     m_runDialog = [](TFrmNew& dlg) { dlg.exec(); };
-    m_view = window.findChild<QListView*>(QStringLiteral("cxListView1"));
-    m_tree = window.findChild<QTreeView*>(QStringLiteral("cxTreeView2"));
 
-    auto button = [&](const char* name, void (TerminalPanel::*slot)()) {
-        if (auto* b = window.findChild<QAbstractButton*>(QString::fromLatin1(name)))
+    auto button = [&](QAbstractButton* b, void (TerminalPanel::*slot)()) {
+        if (b)
             connect(b, &QAbstractButton::clicked, this, slot);
     };
-    button("S_AddC", &TerminalPanel::S_AddCClick);
-    button("S_ModifyC", &TerminalPanel::S_ModifyCClick);
-    button("S_DelC", &TerminalPanel::S_DelCClick);
+    button(widgets.addTerminal, &TerminalPanel::S_AddCClick);
+    button(widgets.changeTerminal, &TerminalPanel::S_ModifyCClick);
+    button(widgets.deleteTerminals, &TerminalPanel::S_DelCClick);
 
     // A press on a node selects it (right presses too) before the click refills the list.
     if (m_tree)

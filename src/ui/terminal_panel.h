@@ -4,8 +4,8 @@
 #include <QObject>
 #include <functional>
 
+class QAbstractButton;
 class QListView;
-class QToolButton;
 class QTreeView;
 
 namespace mirelo::ops {
@@ -23,13 +23,22 @@ class TFrmMain;
 class TFrmNew;
 
 // The terminal register in the main window: the buttons S_AddC, S_ModifyC and S_DelC, the
-// group tree cxTreeView2 and the hint of the terminal list cxListView1. It takes the window's
-// widgets by name; the rules are ops::TerminalRegistry's. After every change of the register
+// group tree cxTreeView2 and the hint of the terminal list cxListView1, which the window hands
+// it; the rules are ops::TerminalRegistry's. After every change of the register
 // the window's QryRecStatus is reopened, so record reading sees the new record status.
 class TerminalPanel : public QObject {
     Q_OBJECT
 public:
-    explicit TerminalPanel(TFrmMain& window);
+    // The window's widgets the panel drives.
+    struct Widgets {
+        QListView* terminalList = nullptr;          // cxListView1
+        QTreeView* groupTree = nullptr;             // cxTreeView2
+        QAbstractButton* addTerminal = nullptr;     // S_AddC
+        QAbstractButton* changeTerminal = nullptr;  // S_ModifyC
+        QAbstractButton* deleteTerminals = nullptr; // S_DelC
+    };
+
+    TerminalPanel(TFrmMain& window, const Widgets& widgets);
 
     // Start-up: appends one item per registered terminal (the list is not cleared).
     void FillTerminalList();

@@ -1,11 +1,17 @@
 #include "ui/widget_lock.h"
 
+#include "ui/ribbon.h"
+
+#include <QListView>
+#include <QTreeView>
+
 namespace mirelo::ui {
 
-QList<QWidget*> operationStarters(QWidget* window) {
+QList<QWidget*> OperationStarters::widgets() const {
     QList<QWidget*> out;
-    for (const char* name : {"dxRibbon1", "cxListView1", "cxTreeView2"})
-        if (auto* w = window->findChild<QWidget*>(QLatin1String(name)))
+    for (QWidget* w : {static_cast<QWidget*>(ribbon), static_cast<QWidget*>(terminalList),
+                       static_cast<QWidget*>(groupTree)})
+        if (w)
             out << w;
     return out;
 }

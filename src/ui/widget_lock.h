@@ -3,11 +3,23 @@
 #include <QPointer>
 #include <QWidget>
 
+class QListView;
+class QTreeView;
+
 namespace mirelo::ui {
 
+class Ribbon;
+
 // The widgets from which another terminal operation can be started: the ribbon, the terminal
-// list and the group tree, those of `window` that exist.
-QList<QWidget*> operationStarters(QWidget* window);
+// list and the group tree.
+struct OperationStarters {
+    Ribbon* ribbon = nullptr;          // dxRibbon1
+    QListView* terminalList = nullptr; // cxListView1
+    QTreeView* groupTree = nullptr;    // cxTreeView2
+
+    // Those that are set.
+    QList<QWidget*> widgets() const;
+};
 
 // Widgets disabled while a long operation runs and enabled again when it ends. A widget
 // destroyed meanwhile is passed over.

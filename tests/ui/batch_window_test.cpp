@@ -92,7 +92,7 @@ protected:
         store::Database::close(QStringLiteral("seed"));
 
         m_window = std::make_unique<TFrmMain>(&m_prompter);
-        m_batch = m_window->findChild<BatchController*>(QStringLiteral("BatchController"));
+        m_batch = &m_window->batchController();
         ASSERT_NE(m_batch, nullptr);
         QObject::connect(m_batch, &BatchController::batchFinished, m_batch,
                          [this](ops::OperationId) { ++m_finished; });

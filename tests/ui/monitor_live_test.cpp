@@ -68,7 +68,7 @@ protected:
         store::resetLanguageState();
         window = std::make_unique<TFrmMain>(&prompter);
         ASSERT_TRUE(window->startupComplete());
-        monitor = window->findChild<MonitorController*>();
+        monitor = &window->monitorController();
         ASSERT_NE(monitor, nullptr);
         monitor->setNoticeFunction([this](const QImage& photo, const QStringList& lines) {
             notices << lines.join('|');

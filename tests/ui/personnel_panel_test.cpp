@@ -117,7 +117,7 @@ protected:
         QApplication::processEvents();
         return *m_window;
     }
-    PersonnelPanel* panel() const { return m_window->findChild<PersonnelPanel*>(); }
+    PersonnelPanel* panel() const { return &m_window->personnelPanel(); }
     QToolButton* button(const char* name) const {
         return m_window->findChild<QToolButton*>(QString::fromLatin1(name));
     }

@@ -105,7 +105,7 @@ protected:
     TFrmMain& open(int extraPunches = 0) {
         seed(extraPunches);
         m_window = std::make_unique<TFrmMain>(&m_prompter);
-        m_tab = m_window->findChild<RecordTab*>(QStringLiteral("RecordTab"));
+        m_tab = &m_window->recordTab();
         EXPECT_NE(m_tab, nullptr);
         m_tab->setSaveFileChooser([this](QWidget*, const QString& filter) {
             m_filters << filter;

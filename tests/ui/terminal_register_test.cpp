@@ -80,7 +80,7 @@ protected:
 
     TFrmMain& open() {
         m_window = std::make_unique<TFrmMain>(&m_prompter);
-        m_panel = m_window->findChild<TerminalPanel*>(QStringLiteral("TerminalPanel"));
+        m_panel = &m_window->terminalPanel();
         EXPECT_NE(m_panel, nullptr);
         return *m_window;
     }
