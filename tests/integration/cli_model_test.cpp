@@ -80,6 +80,27 @@ TEST_F(CliModel, UnreachableTerminalIsReportedAndTheOthersStillRun) {
     EXPECT_EQ(r.out, "[2009-03-01 09:15:02]0[" + bad + "]连接不到机器\nK300\n");
 }
 
+// --tcp and --serial mixed: the terminals run in the order given, and the k-th --id goes with
+// the k-th of them (the simulator answers only to 20000).
+TEST_F(CliModel, MixedTerminalsKeepTheirOrderAndTheirIds) {
+    termsim::SimHost sim(options("K300"));
+    ASSERT_TRUE(sim.ok());
+    const QString good = QString("127.0.0.1:%1").arg(sim.tcpPort());
+    const QString bad = QString("127.0.0.1:%1").arg(closedPort());
+    const QString noPort = home + "no-such-port";
+    QFile settings(home + "DOZurov.dat");
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[SYSCONTROL]\r\nDelayTime=10\r\n");
+    settings.close();
+
+    const CliRun r = runCli({"--home", home, "model", "--serial", noPort, "--id=1", "--tcp", good,
+                             "--id", "20000", "--tcp=" + bad, "--id", "2"});
+
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.out, "[2009-03-01 09:15:02]0[" + noPort + "]连接不到机器\nK300\n" +
+                         "[2009-03-01 09:15:02]0[" + bad + "]连接不到机器\n");
+}
+
 TEST_F(CliModel, RefusedCommandGivesTheFailureLine) {
     termsim::SimHost sim(options("K300"));
     termsim::Faults f;

@@ -13,6 +13,7 @@
 #include "store/status_cache.h"
 
 #include <QDir>
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -73,66 +74,252 @@ const char* const kUsage =
     "Usage: mirelo-cli [--home DIR] COMMAND [terminal options] [command options]\n"
     "\n"
     "Runs terminal operations without the window. Information lines are printed on\n"
-    "standard output as the console's information pane shows them.\n"
-    "\n"
-    "Options:\n"
-    "  --home DIR         program folder (DOZurov.dat, language files, Log/, Template/);\n"
-    "                     default: MIRELO_HOME, else beside the program, else the user's\n"
-    "                     data folder\n"
-    "  --tcp HOST[:PORT]  a terminal on the network (port 5010 unless given)\n"
-    "  --serial PORT      a terminal on RS-485: COM port number or device path\n"
-    "  --id SERIAL        the terminal's machine number; the k-th --id belongs to the k-th\n"
-    "                     --tcp or --serial\n"
-    "  --terminal N       a registered terminal (repeatable); without --tcp, --serial and\n"
-    "                     --terminal, every registered terminal\n"
-    "  -h, --help         this text; after a command, that command's options\n"
-    "\n"
+    "standard output as the console's information pane shows them.\n";
+
+const char* const kTerminalNote =
     "A terminal named on the command line is shown as \"0[<address>]\"; a registered one\n"
     "as \"<number>[<name>]\". The register lives in the database of DOZurov.dat.\n"
-    "Every frame is traced to <home>/Log/<yyyy-mm-dd>.txt.\n"
-    "\n"
-    "Commands:\n";
+    "Every frame is traced to <home>/Log/<yyyy-mm-dd>.txt.\n";
 
 const char* const kExitStatus =
     "\n"
     "Exit status: 0 when every terminal answered and every command succeeded,\n"
     "1 otherwise, 2 for a usage error.\n";
 
-void printUsage(QTextStream& out) {
-    out << kUsage;
-    for (const auto& c : commandTable())
-        out << "  " << QString::fromLatin1(c.name).leftJustified(12) << ' '
-            << QString::fromUtf8(c.summary) << '\n';
-    out << kExitStatus;
+const char* const kHelp = "help";
+
+QCommandLineOption homeOption() {
+    return QCommandLineOption(
+        QStringLiteral("home"),
+        QStringLiteral("program folder (DOZurov.dat, language files, Log/, Template/);\n"
+                       "default: MIRELO_HOME, else beside the program, else the user's\n"
+                       "data folder"),
+        QStringLiteral("DIR"));
 }
 
-void printCommandUsage(QTextStream& out, const CliCommand& c) {
-    out << "Usage: mirelo-cli [--home DIR] " << c.name;
+QCommandLineOption helpOption() {
+    return QCommandLineOption(
+        QStringList{QStringLiteral("h"), QStringLiteral("help")},
+        QStringLiteral("this text; after a command, that command's usage and options"));
+}
+
+QList<QCommandLineOption> terminalSelectionOptions() {
+    return {
+        QCommandLineOption(QStringLiteral("tcp"),
+                           QStringLiteral("a terminal on the network (port 5010 unless given)"),
+                           QStringLiteral("HOST[:PORT]")),
+        QCommandLineOption(QStringLiteral("serial"),
+                           QStringLiteral("a terminal on RS-485: COM port number or device path"),
+                           QStringLiteral("PORT")),
+        QCommandLineOption(QStringLiteral("id"),
+                           QStringLiteral("the terminal's machine number; the k-th --id belongs "
+                                          "to the k-th\n--tcp or --serial"),
+                           QStringLiteral("SERIAL")),
+        QCommandLineOption(QStringLiteral("terminal"),
+                           QStringLiteral("a registered terminal (repeatable); without --tcp, "
+                                          "--serial and\n--terminal, every registered terminal"),
+                           QStringLiteral("N")),
+    };
+}
+
+bool isHidden(const QCommandLineOption& o) {
+    return o.flags().testFlag(QCommandLineOption::HiddenFromHelp);
+}
+
+QString optionLabel(const QCommandLineOption& o) {
+    QStringList names;
+    for (const QString& n : o.names())
+        names << (n.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + n;
+    QString label = names.join(QLatin1String(", "));
+    if (!o.valueName().isEmpty())
+        label += QLatin1Char(' ') + o.valueName();
+    return label;
+}
+
+// One option a line (continuation lines of a description indented below its first line).
+void printOptions(QTextStream& out, const QList<QCommandLineOption>& options) {
+    qsizetype width = 0;
+    for (const QCommandLineOption& o : options)
+        if (!isHidden(o))
+            width = std::max(width, optionLabel(o).size());
+    for (const QCommandLineOption& o : options) {
+        if (isHidden(o))
+            continue;
+        const QStringList lines = o.description().split(QLatin1Char('\n'));
+        out << "  " << optionLabel(o).leftJustified(width) << "  " << lines.first() << '\n';
+        for (qsizetype i = 1; i < lines.size(); ++i)
+            out << QString(width + 4, QLatin1Char(' ')) << lines.at(i) << '\n';
+    }
+}
+
+bool hasVisibleOptions(const CliCommand& c) {
+    if (c.asks)
+        return true;
+    for (const QCommandLineOption& o : c.options)
+        if (!isHidden(o))
+            return true;
+    return false;
+}
+
+QString usageLine(const CliCommand& c, const QString& name) {
+    QString line = QStringLiteral("mirelo-cli [--home DIR] ") + name;
     if (c.needsTerminals)
-        out << " [--terminal N ... | (--tcp HOST[:PORT] | --serial PORT) --id SERIAL ...]";
-    out << "\n\n" << QString::fromUtf8(c.summary) << '\n';
-    if (c.usage && *c.usage)
-        out << "\nOptions:\n" << QString::fromUtf8(c.usage);
+        line += QStringLiteral(" [--terminal N ... | (--tcp HOST[:PORT] | --serial PORT) --id "
+                               "SERIAL ...]");
+    if (*c.usage)
+        line += QLatin1Char(' ') + QString::fromUtf8(c.usage);
+    else if (hasVisibleOptions(c))
+        line += QStringLiteral(" [options]");
+    return line;
+}
+
+// A command's own options, with --yes where it asks.
+QList<QCommandLineOption> ownOptions(const CliCommand& c) {
+    QList<QCommandLineOption> options = c.options;
+    if (c.asks)
+        options << yesOption();
+    return options;
+}
+
+void printUsage(QTextStream& out) {
+    out << kUsage << "\nOptions:\n";
+    printOptions(out, commonOptions(nullptr));
+    out << '\n' << kTerminalNote << "\nCommands:\n";
+    for (const auto& c : commandTable())
+        out << "  " << QString::fromLatin1(c.name).leftJustified(18) << ' '
+            << QString::fromUtf8(c.summary) << '\n';
+    out << "\nRun 'mirelo-cli COMMAND --help' for the usage and options of a command.\n"
+        << kExitStatus;
+}
+
+// `group`: the command whose action `c` is, else null.
+void printCommandUsage(QTextStream& out, const CliCommand& c, const CliCommand* group) {
+    const QString name =
+        group ? QString::fromLatin1(group->name) + QLatin1Char(' ') + QString::fromLatin1(c.name)
+              : QString::fromLatin1(c.name);
+    if (c.actions.empty()) {
+        out << "Usage: " << usageLine(c, name) << "\n\n" << QString::fromUtf8(c.summary) << '\n';
+        if (hasVisibleOptions(c)) {
+            out << "\nOptions:\n";
+            printOptions(out, ownOptions(c));
+        }
+    } else {
+        QString prefix = QStringLiteral("Usage: ");
+        for (const CliCommand& a : c.actions) {
+            out << prefix << usageLine(a, name + QLatin1Char(' ') + QString::fromLatin1(a.name))
+                << '\n';
+            prefix = QStringLiteral("       ");
+        }
+        out << '\n' << QString::fromUtf8(c.summary) << '\n';
+        for (const CliCommand& a : c.actions) {
+            out << '\n'
+                << name << ' ' << a.name << ": " << QString::fromUtf8(a.summary) << '\n';
+            if (hasVisibleOptions(a))
+                printOptions(out, ownOptions(a));
+        }
+    }
+    if (c.needsTerminals) {
+        out << "\nTerminals:\n";
+        printOptions(out, terminalSelectionOptions());
+        out << '\n' << kTerminalNote;
+    }
+    out << "\nCommon options:\n";
+    printOptions(out, {homeOption(), helpOption()});
     out << kExitStatus;
 }
 
-const CliCommand* findCommand(const QString& name) {
-    for (const auto& c : commandTable())
+const CliCommand* findCommand(const QString& name, const auto& commands) {
+    for (const auto& c : commands)
         if (name == QLatin1String(c.name))
             return &c;
     return nullptr;
 }
 
+// A parser of `options`. `stopAtWord`: the first argument that is not an option or an
+// option's value ends the options (the command's or the action's name); what follows it is
+// left to the next parser. False when two options share a name: a fault of the table.
+bool buildParser(QCommandLineParser& parser, const QList<QCommandLineOption>& options,
+                 bool stopAtWord) {
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    if (stopAtWord)
+        parser.setOptionsAfterPositionalArgumentsMode(
+            QCommandLineParser::ParseAsPositionalArguments);
+    for (const QCommandLineOption& o : options)
+        if (!parser.addOption(o))
+            return false;
+    return true;
+}
+
+bool parseArgs(QCommandLineParser& parser, const QStringList& args) {
+    // The first argument is taken for the program's name.
+    return parser.parse(QStringList{QStringLiteral("mirelo-cli")} + args);
+}
+
+// Why the parser refused `args`, worded as the other usage errors: the first option that it
+// does not know (`unknown` before it), a value missing after the last option or a value given
+// to an option that takes none, whichever comes first.
+QString parseProblem(const QCommandLineParser& parser, const QList<QCommandLineOption>& options,
+                     const QStringList& args, bool stopAtWord, const QString& unknown) {
+    const auto find = [&options](const QString& name) -> const QCommandLineOption* {
+        for (const QCommandLineOption& o : options)
+            if (o.names().contains(name))
+                return &o;
+        return nullptr;
+    };
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        if (a == QLatin1String("--"))
+            break;
+        if (!a.startsWith(QLatin1Char('-')) || a.size() == 1) {
+            if (stopAtWord)
+                break;
+            continue;
+        }
+        if (a.startsWith(QLatin1String("--"))) {
+            const qsizetype eq = a.indexOf(QLatin1Char('='));
+            const QString shown = eq < 0 ? a : a.left(eq);
+            const QCommandLineOption* o = find(shown.mid(2));
+            if (!o)
+                return unknown + shown;
+            if (o->valueName().isEmpty() && eq >= 0)
+                return shown + QStringLiteral(" takes no value");
+            if (!o->valueName().isEmpty() && eq < 0 && ++i >= args.size())
+                return shown + QStringLiteral(" needs a value");
+            continue;
+        }
+        // Single letters, several after one dash; one that takes a value takes the rest of
+        // the word, else the next argument.
+        for (qsizetype k = 1; k < a.size(); ++k) {
+            const QCommandLineOption* o = find(a.mid(k, 1));
+            if (!o)
+                return unknown + a;
+            if (!o->valueName().isEmpty()) {
+                if (k + 1 == a.size() && ++i >= args.size())
+                    return a + QStringLiteral(" needs a value");
+                break;
+            }
+        }
+    }
+    return parser.errorText();
+}
+
+// The word that ended the options of a parser built with stopAtWord, and every other argument
+// in order: the options before it, then all that followed it.
+struct WordSplit {
+    QString word; // empty when there is none
+    QStringList others;
+};
+
+WordSplit splitAtWord(const QCommandLineParser& parser, const QStringList& args) {
+    const QStringList after = parser.positionalArguments();
+    if (after.isEmpty())
+        return {QString(), args};
+    return {after.first(), args.mid(0, args.size() - after.size()) + after.mid(1)};
+}
+
 struct NamedTerminal {
     int linkKind;
     QString address;
-};
-
-// A terminal option as given, kept for commands that read them themselves.
-struct TerminalArg {
-    QString option;
-    QString value;
-    qsizetype restIndex; // where it stood among the command's own arguments
 };
 
 bool stdinIsTerminal() {
@@ -141,10 +328,27 @@ bool stdinIsTerminal() {
 
 } // namespace
 
+QList<QCommandLineOption> commonOptions(const CliCommand* command) {
+    QList<QCommandLineOption> options{homeOption()};
+    if (!command || command->needsTerminals)
+        options << terminalSelectionOptions();
+    if (command && command->asks)
+        options << yesOption();
+    options << helpOption();
+    return options;
+}
+
+QCommandLineOption yesOption() {
+    return QCommandLineOption(
+        QStringList{QStringLiteral("yes"), QStringLiteral("y")},
+        QStringLiteral("do not ask (required when there is no terminal to ask on)"));
+}
+
 CliApp::CliApp(QTextStream& o, QTextStream& e) : out(o), err(e) {}
 
 int CliApp::usageError(const QString& message) {
-    err << "mirelo-cli: " << message << "\nTry 'mirelo-cli --help'.\n";
+    err << "mirelo-cli: " << message << "\nTry 'mirelo-cli "
+        << (command.isEmpty() ? QString() : command + QLatin1Char(' ')) << "--help'.\n";
     err.flush();
     return ExitUsage;
 }
@@ -282,18 +486,26 @@ int selectRegisteredTerminals(CliApp& app, const QStringList& numbers) {
 }
 
 // Runs the command, then lets go of the database connection.
-int runCommand(CliApp& app, const CliCommand& command, const QStringList& rest,
+int runCommand(CliApp& app, const CliCommand& command, const QCommandLineParser& args,
                const QStringList& selected, bool useRegister) {
     int rc = ExitOk;
     if (useRegister)
         rc = selectRegisteredTerminals(app, selected);
     if (rc == ExitOk)
-        rc = command.run(app, rest);
+        rc = command.run(app, args);
     if (app.db.isValid()) {
         app.db = QSqlDatabase();
         store::Database::close(QString::fromLatin1(kConnectionName));
     }
     return rc;
+}
+
+// Options that must not be left empty, whichever command takes them.
+bool needsNonEmptyValue(const QString& name) {
+    for (const char* n : {"home", "tcp", "serial", "id", "terminal"})
+        if (name == QLatin1String(n))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -304,91 +516,105 @@ int runCli(const QStringList& args, QTextStream& out, QTextStream& err, const Cl
     app.interactive = opts.interactive < 0 ? stdinIsTerminal() : opts.interactive > 0;
     QTextStream stdinStream(stdin);
     app.in = opts.in ? opts.in : &stdinStream;
+    const QString help = QString::fromLatin1(kHelp);
 
-    QString home;
-    bool help = false;
-    QString commandName;
-    QStringList rest;
-    QVector<TerminalArg> terminalArgs;
-
-    for (int i = 0; i < args.size(); ++i) {
-        QString a = args.at(i);
-        QString inlineValue;
-        bool hasInline = false;
-        if (a.startsWith(QLatin1String("--")) && a.contains(QLatin1Char('='))) {
-            const auto eq = a.indexOf(QLatin1Char('='));
-            inlineValue = a.mid(eq + 1);
-            a = a.left(eq);
-            hasInline = true;
-        }
-        const bool common = a == QLatin1String("--home") || a == QLatin1String("--tcp") ||
-                            a == QLatin1String("--serial") || a == QLatin1String("--id") ||
-                            a == QLatin1String("--terminal");
-        if (common) {
-            QString v = inlineValue;
-            if (!hasInline) {
-                if (i + 1 >= args.size())
-                    return app.usageError(a + QStringLiteral(" needs a value"));
-                v = args.at(++i);
-            }
-            if (v.isEmpty())
-                return app.usageError(a + QStringLiteral(" needs a value"));
-            if (a == QLatin1String("--home"))
-                home = v;
-            else
-                terminalArgs.append({a, v, rest.size()});
-        } else if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
-            help = true;
-        } else if (commandName.isEmpty() && !a.startsWith(QLatin1Char('-'))) {
-            commandName = a;
-        } else if (commandName.isEmpty()) {
-            return app.usageError(QStringLiteral("unknown option ") + args.at(i));
-        } else {
-            rest.append(args.at(i));
-        }
-    }
-
-    if (commandName.isEmpty()) {
-        if (help) {
+    // The command's name, past the options before it.
+    const QList<QCommandLineOption> global = commonOptions(nullptr);
+    QCommandLineParser first;
+    buildParser(first, global, true);
+    if (!parseArgs(first, args))
+        return app.usageError(
+            parseProblem(first, global, args, true, QStringLiteral("unknown option ")));
+    const WordSplit atCommand = splitAtWord(first, args);
+    if (atCommand.word.isEmpty()) {
+        if (first.isSet(help)) {
             printUsage(out);
             out.flush();
             return ExitOk;
         }
         return app.usageError(QStringLiteral("no command given"));
     }
-    const CliCommand* command = findCommand(commandName);
+    const CliCommand* command = findCommand(atCommand.word, commandTable());
     if (!command)
-        return app.usageError(QStringLiteral("unknown command ") + commandName);
-    if (help) {
-        printCommandUsage(out, *command);
+        return app.usageError(QStringLiteral("unknown command ") + atCommand.word);
+    app.command = QString::fromLatin1(command->name);
+    QStringList rest = atCommand.others;
+
+    // The action's name, past the options before it (any that one of the actions takes).
+    const CliCommand* group = nullptr;
+    if (!command->actions.empty()) {
+        QList<QCommandLineOption> all = commonOptions(command);
+        for (const CliCommand& a : command->actions) {
+            for (const QCommandLineOption& o : a.options + commonOptions(&a)) {
+                const bool known = std::any_of(all.cbegin(), all.cend(), [&o](const auto& k) {
+                    return k.names() == o.names();
+                });
+                if (!known)
+                    all << o;
+            }
+        }
+        QCommandLineParser p;
+        buildParser(p, all, true);
+        if (!parseArgs(p, rest))
+            return app.usageError(app.command + QStringLiteral(": ") +
+                                  parseProblem(p, all, rest, true,
+                                               QStringLiteral("unexpected argument ")));
+        const WordSplit atAction = splitAtWord(p, rest);
+        const CliCommand* action = findCommand(atAction.word, command->actions);
+        if (!action) {
+            if (p.isSet(help)) {
+                printCommandUsage(out, *command, nullptr);
+                out.flush();
+                return ExitOk;
+            }
+            return command->run(app, p); // says what is missing or unknown
+        }
+        group = command;
+        command = action;
+        app.command += QLatin1Char(' ') + QString::fromLatin1(action->name);
+        rest = atAction.others;
+    }
+
+    // The command's own parser.
+    const QList<QCommandLineOption> options = command->options + commonOptions(command);
+    QCommandLineParser parser;
+    if (!buildParser(parser, options, false))
+        return app.failure(app.command + QStringLiteral(": two options share a name"));
+    const bool parsed = parseArgs(parser, rest);
+    if (parser.isSet(help)) {
+        printCommandUsage(out, *command, group);
         out.flush();
         return ExitOk;
     }
+    if (!parsed)
+        return app.usageError(
+            app.command + QStringLiteral(": ") +
+            parseProblem(parser, options, rest, false, QStringLiteral("unexpected argument ")));
+    if (!command->takesArguments && !parser.positionalArguments().isEmpty())
+        return app.usageError(app.command + QStringLiteral(": unexpected argument ") +
+                              parser.positionalArguments().first());
+    for (const QString& name : parser.optionNames())
+        if (needsNonEmptyValue(name) && parser.values(name).contains(QString()))
+            return app.usageError(QStringLiteral("--") + name + QStringLiteral(" needs a value"));
 
-    // Commands that do not run on terminals read the terminal options themselves
-    // (terminals add --tcp ...).
+    // The terminals named: each --tcp and --serial in the order given, the k-th --id for the
+    // k-th of them; or registered ones by --terminal.
     QVector<NamedTerminal> named;
     QStringList ids;
     QStringList selected;
-    if (!command->needsTerminals) {
-        qsizetype inserted = 0;
-        for (const TerminalArg& t : terminalArgs) {
-            const qsizetype at = t.restIndex + inserted;
-            rest.insert(at, t.option);
-            rest.insert(at + 1, t.value);
-            inserted += 2;
+    if (command->needsTerminals) {
+        const QStringList tcp = parser.values(QStringLiteral("tcp"));
+        const QStringList serial = parser.values(QStringLiteral("serial"));
+        qsizetype nextTcp = 0;
+        qsizetype nextSerial = 0;
+        for (const QString& name : parser.optionNames()) {
+            if (name == QLatin1String("tcp"))
+                named.append({link::LinkTcp, tcp.value(nextTcp++)});
+            else if (name == QLatin1String("serial"))
+                named.append({link::LinkRs485, serial.value(nextSerial++)});
         }
-    } else {
-        for (const TerminalArg& t : terminalArgs) {
-            if (t.option == QLatin1String("--tcp"))
-                named.append({link::LinkTcp, t.value});
-            else if (t.option == QLatin1String("--serial"))
-                named.append({link::LinkRs485, t.value});
-            else if (t.option == QLatin1String("--id"))
-                ids.append(t.value);
-            else
-                selected.append(t.value);
-        }
+        ids = parser.values(QStringLiteral("id"));
+        selected = parser.values(QStringLiteral("terminal"));
     }
     if (ids.size() != named.size())
         return app.usageError(QStringLiteral("every --tcp or --serial needs its own --id"));
@@ -410,7 +636,7 @@ int runCli(const QStringList& args, QTextStream& out, QTextStream& err, const Cl
     }
 
     // The program folder as the window prepares it: settings, language, Log/ and Template/.
-    app.appDir = store::resolveAppDir(home);
+    app.appDir = store::resolveAppDir(parser.value(QStringLiteral("home")));
     store::setAppDir(app.appDir);
     const QDir dir(app.appDir);
     for (const char* sub : {"Log", "Template"}) {
@@ -427,7 +653,7 @@ int runCli(const QStringList& args, QTextStream& out, QTextStream& err, const Cl
         store::applyBuiltInLanguage();
 
     const bool useRegister = command->needsTerminals && named.isEmpty();
-    const int rc = runCommand(app, *command, rest, selected, useRegister);
+    const int rc = runCommand(app, *command, parser, selected, useRegister);
     out.flush();
     err.flush();
     return rc;

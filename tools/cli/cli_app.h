@@ -7,6 +7,8 @@
 #include "ops/terminal_visit.h"
 #include "store/settings.h"
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -14,6 +16,7 @@
 #include <QVector>
 #include <atomic>
 #include <functional>
+#include <vector>
 
 namespace mirelo::cli {
 
@@ -43,7 +46,10 @@ public:
     link::TransportFactory transportFactory; // empty: the real transports
     QSqlDatabase db;                         // open after openDatabase()
 
-    // Prints "mirelo-cli: <message>" and the hint to --help on err; returns ExitUsage.
+    QString command; // the command being run ("terminals add"), once it is known
+
+    // Prints "mirelo-cli: <message>" and the hint to --help (of the command, once it is known)
+    // on err; returns ExitUsage.
     int usageError(const QString& message);
     // Prints "mirelo-cli: <message>" on err; returns ExitFailed.
     int failure(const QString& message);
@@ -71,18 +77,33 @@ public:
     int confirm(const QString& command, const QString& question, bool yes);
 };
 
-// One command of the dispatch table. `run` gets the arguments after the command name with the
-// common options (--home, --tcp, --serial, --id) already taken out.
+// One command of the dispatch table, or one action of a command that has several
+// ("terminals add"). Its own QCommandLineParser takes `options` and the common options
+// (commonOptions()); `mirelo-cli NAME --help` prints its usage from the same lists.
 struct CliCommand {
     const char* name;
-    const char* summary;
-    const char* usage; // the command's own options, one per line; may be empty
-    bool needsTerminals;
-    int (*run)(CliApp& app, const QStringList& args);
+    const char* summary; // one line, for the command list
+    // What follows the name on its usage line; empty: "[options]" when it has options.
+    const char* usage = "";
+    QList<QCommandLineOption> options = {}; // the command's own
+    bool takesArguments = false;            // positional arguments (else a usage error)
+    bool needsTerminals = false;            // runs on terminals: takes the terminal selection
+    bool asks = false;                      // asks before it acts: takes --yes
+    // Gets the parsed arguments; a command with actions gets them when none of its actions is
+    // named (positionalArguments() empty, or the unknown name first) and says what is wrong.
+    int (*run)(CliApp& app, const QCommandLineParser& args) = nullptr;
+    std::vector<CliCommand> actions = {}; // "terminals list|add|remove"
 };
 
 // Every command, in the order --help lists them (cli_commands.cpp).
 const QVector<CliCommand>& commandTable();
+
+// The options every parser takes besides a command's own: --home and -h/--help; the terminal
+// selection (--tcp, --serial, --id, --terminal) where the command runs on terminals, and before
+// the command name, where the command is not known yet (command null); --yes where it asks.
+QList<QCommandLineOption> commonOptions(const CliCommand* command);
+// --yes, -y: go ahead without asking.
+QCommandLineOption yesOption();
 
 struct CliOptions {
     link::TransportFactory transportFactory; // tests: a scripted terminal
@@ -94,6 +115,10 @@ struct CliOptions {
 
 // The whole program without main(): parses `args` (without the program name), prepares the
 // program folder and runs the command. Needs a QCoreApplication.
+//
+// The command is the first argument that is neither an option nor an option's value; the
+// options before it (--home, the terminal selection, --help) belong to it as if they followed
+// it. A command with actions takes the action's name next ("terminals add").
 int runCli(const QStringList& args, QTextStream& out, QTextStream& err,
            const CliOptions& opts = {});
 

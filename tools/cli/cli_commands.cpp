@@ -3,66 +3,172 @@
 
 namespace mirelo::cli {
 
+namespace {
+
+QCommandLineOption flag(const char* name, const char* description) {
+    return QCommandLineOption(QString::fromLatin1(name), QString::fromUtf8(description));
+}
+
+QCommandLineOption valued(const char* name, const char* valueName, const char* description) {
+    return QCommandLineOption(QString::fromLatin1(name), QString::fromUtf8(description),
+                              QString::fromLatin1(valueName));
+}
+
+// --yes where a command never asks: taken, as it always was, but not offered.
+QCommandLineOption unlistedYes() {
+    QCommandLineOption o = yesOption();
+    o.setFlags(QCommandLineOption::HiddenFromHelp);
+    return o;
+}
+
+QList<QCommandLineOption> dayRange() {
+    return {valued("from", "YYYY-MM-DD", "the first day (required)"),
+            valued("to", "YYYY-MM-DD", "the last day (required)")};
+}
+
+} // namespace
+
 // To add a command: a cmd_<group>.cpp with its entry function, its declaration in
-// cli_commands.h and one row here.
+// cli_commands.h and one row here; its options go in the row, the common ones
+// (commonOptions()) come with needsTerminals and asks.
 const QVector<CliCommand>& commandTable() {
     static const QVector<CliCommand> table = {
-        {"model", "Read the terminal model and print it.", "", true, cmdModel},
-        {"terminals", "List, add or remove registered terminals.",
-         "  terminals list\n"
-         "  terminals add --number N --id SERIAL --name NAME\n"
-         "                (--tcp HOST[:PORT] | --serial PORT | --usb)\n"
-         "                [--group G] [--rec-status S]\n"
-         "      G: terminal group 1 to 5 (default 1); S: 0 keep the terminal's status,\n"
-         "      1 every record on duty, 2 every record off duty (default 0)\n"
-         "  terminals remove N   also removes its enrolments; its records stay\n",
-         false, cmdTerminals},
-        {"employees", "List the employees with their departments and terminals.",
-         "  employees list [--dept ID]\n"
-         "      number, name, card, department and terminals, tab-separated; with --dept\n"
-         "      only that department and the departments below it\n",
-         false, cmdEmployees},
-        {"sync-time", "Set the terminals' clocks to this computer's time.", "", true, cmdSyncTime},
-        {"init", "Initialise the terminals (asks first).",
-         "  --yes, -y   do not ask (required when there is no terminal to ask on)\n", true,
-         cmdInit},
-        {"db", "Check the database: connection, engine, schema.",
-         "  db check   opens (and if new, creates) the database as the console does and\n"
-         "             reports whether its schema is complete (exit 1 when not)\n",
-         false, cmdDb},
-        {"download", "Download the attendance records of the terminals.",
-         "  --all       every record on the terminal, not only the new ones\n", true, cmdDownload},
-        {"clear-records", "Clear the attendance records of the terminals (asks first).",
-         "  --yes, -y   do not ask (required when there is no terminal to ask on)\n", true,
-         cmdClearRecords},
-        {"write-back-records", "Send every stored record back to the terminals (asks first).",
-         "  --yes, -y   do not ask (required when there is no terminal to ask on)\n", true,
-         cmdWriteBackRecords},
-        {"monitor", "Poll the terminals every five seconds and print each new punch.",
-         "  --seconds S  stop after S seconds (default: until Ctrl-C)\n", true, cmdMonitor},
-        {"open-door", "Open the door of one terminal.", "", true, cmdOpenDoor},
-        {"clear-admins", "Clear the administrators of one terminal (asks first).",
-         "  --yes, -y   do not ask (required when there is no terminal to ask on)\n", true,
-         cmdClearAdmins},
-        {"records", "Count the records of a range of days.",
-         "  records count --from YYYY-MM-DD --to YYYY-MM-DD\n"
-         "      the records from the first day 00:00 to the day after the last one, 00:00\n",
-         false, cmdRecords},
-        {"export", "Export the records of a range of days to a text, CSV or xlsx file.",
-         "  --from YYYY-MM-DD --to YYYY-MM-DD   the days (as records count)\n"
-         "  --out FILE            the file; its extension becomes the format's\n"
-         "  --format txt|csv|xlsx default: from the extension of FILE\n"
-         "  --fields MASK         sum of: 1 number, 2 name, 4 date/time, 8 terminal no.,\n"
-         "                        16 terminal name, 32 status, 64 status name,\n"
-         "                        128 department, 256 position (default 45)\n"
-         "  --date-format PATTERN yyyy yy m mm d dd h hh n nn s ss (default\n"
-         "                        \"yyyy-mm-dd hh:mm:ss\"; m after h is minutes)\n"
-         "  --id-width N          employee numbers padded or cut to N digits; 0 as stored\n"
-         "                        (default 6)\n"
-         "  --separator SYMBOL    txt only: , ; _ / - Tab Space (default Tab)\n"
-         "  --separator-count N   txt only: the symbol repeated N times, 0 to 9 (default 1)\n"
-         "  --yes, -y             replace an existing file without asking\n",
-         false, cmdExport},
+        {.name = "model",
+         .summary = "Read the terminal model and print it.",
+         .needsTerminals = true,
+         .run = cmdModel},
+        {.name = "terminals",
+         .summary = "List, add or remove registered terminals.",
+         .run = cmdTerminals,
+         .actions =
+             {
+                 {.name = "list",
+                  .summary = "One line per registered terminal, in the list's order.",
+                  .run = cmdTerminalsList},
+                 {.name = "add",
+                  .summary = "Register a terminal.",
+                  .usage = "--number N --id SERIAL --name NAME "
+                           "(--tcp HOST[:PORT] | --serial PORT | --usb) [--group G] "
+                           "[--rec-status S]",
+                  .options = {valued("number", "N", "the terminal's number: up to 10 digits"),
+                              valued("id", "SERIAL", "its machine number"),
+                              valued("name", "NAME", "its name"),
+                              valued("tcp", "HOST[:PORT]", "on the network (port 5010 unless "
+                                                           "given)"),
+                              valued("serial", "PORT", "on RS-485: COM port number or device "
+                                                       "path"),
+                              flag("usb", "on USB"),
+                              valued("group", "G", "terminal group 1 to 5 (default 1)"),
+                              valued("rec-status", "S",
+                                     "0 keep the terminal's status, 1 every record on duty,\n"
+                                     "2 every record off duty (default 0)")},
+                  .run = cmdTerminalsAdd},
+                 {.name = "remove",
+                  .summary = "Unregister terminal N; also removes its enrolments, its records "
+                             "stay.",
+                  .usage = "N",
+                  .takesArguments = true,
+                  .run = cmdTerminalsRemove},
+             }},
+        {.name = "employees",
+         .summary = "List the employees with their departments and terminals.",
+         .run = cmdEmployees,
+         .actions =
+             {
+                 {.name = "list",
+                  .summary = "Number, name, card, department and terminals, tab-separated.",
+                  .options = {valued("dept", "ID",
+                                     "only that department and the departments below it")},
+                  .run = cmdEmployeesList},
+             }},
+        {.name = "sync-time",
+         .summary = "Set the terminals' clocks to this computer's time.",
+         .options = {unlistedYes()},
+         .needsTerminals = true,
+         .run = cmdSyncTime},
+        {.name = "init",
+         .summary = "Initialise the terminals (asks first).",
+         .needsTerminals = true,
+         .asks = true,
+         .run = cmdInit},
+        {.name = "db",
+         .summary = "Check the database: connection, engine, schema.",
+         .run = cmdDb,
+         .actions =
+             {
+                 {.name = "check",
+                  .summary = "Open (and if new, create) the database as the console does and "
+                             "report whether its schema is complete (exit 1 when not).",
+                  .run = cmdDbCheck},
+             }},
+        {.name = "download",
+         .summary = "Download the attendance records of the terminals.",
+         .options = {flag("all", "every record on the terminal, not only the new ones")},
+         .needsTerminals = true,
+         .run = cmdDownload},
+        {.name = "clear-records",
+         .summary = "Clear the attendance records of the terminals (asks first).",
+         .needsTerminals = true,
+         .asks = true,
+         .run = cmdClearRecords},
+        {.name = "write-back-records",
+         .summary = "Send every stored record back to the terminals (asks first).",
+         .needsTerminals = true,
+         .asks = true,
+         .run = cmdWriteBackRecords},
+        {.name = "monitor",
+         .summary = "Poll the terminals every five seconds and print each new punch.",
+         .options = {valued("seconds", "S", "stop after S seconds (default: until Ctrl-C)")},
+         .needsTerminals = true,
+         .run = cmdMonitor},
+        {.name = "open-door",
+         .summary = "Open the door of one terminal.",
+         .options = {unlistedYes()},
+         .needsTerminals = true,
+         .run = cmdOpenDoor},
+        {.name = "clear-admins",
+         .summary = "Clear the administrators of one terminal (asks first).",
+         .needsTerminals = true,
+         .asks = true,
+         .run = cmdClearAdmins},
+        {.name = "records",
+         .summary = "Count the records of a range of days.",
+         .run = cmdRecords,
+         .actions =
+             {
+                 {.name = "count",
+                  .summary = "The records from the first day 00:00 to the day after the last "
+                             "one, 00:00.",
+                  .usage = "--from YYYY-MM-DD --to YYYY-MM-DD",
+                  .options = dayRange(),
+                  .run = cmdRecordsCount},
+             }},
+        {.name = "export",
+         .summary = "Export the records of a range of days to a text, CSV or xlsx file.",
+         .usage = "--from YYYY-MM-DD --to YYYY-MM-DD --out FILE [options]",
+         .options = dayRange() +
+                    QList<QCommandLineOption>{
+                        valued("out", "FILE",
+                               "the file (required); its extension becomes the format's"),
+                        valued("format", "txt|csv|xlsx", "default: from the extension of FILE"),
+                        valued("fields", "MASK",
+                               "sum of: 1 number, 2 name, 4 date/time, 8 terminal no.,\n"
+                               "16 terminal name, 32 status, 64 status name,\n"
+                               "128 department, 256 position (default 45); decimal,\n"
+                               "or hexadecimal after 0x"),
+                        valued("date-format", "PATTERN",
+                               "yyyy yy m mm d dd h hh n nn s ss (default\n"
+                               "\"yyyy-mm-dd hh:mm:ss\"; m after h is minutes)"),
+                        valued("id-width", "N",
+                               "employee numbers padded or cut to N digits; 0 as stored\n"
+                               "(default 6)"),
+                        valued("separator", "SYMBOL", "txt only: , ; _ / - Tab Space (default "
+                                                      "Tab)"),
+                        valued("separator-count", "N",
+                               "txt only: the symbol repeated N times, 0 to 9 (default 1)"),
+                    },
+         .asks = true,
+         .run = cmdExport},
     };
     return table;
 }

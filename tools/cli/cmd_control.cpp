@@ -7,26 +7,11 @@ namespace mirelo::cli {
 
 namespace {
 
-// Takes --yes (or -y) out of `args`; anything else is a usage error.
-int parseYes(CliApp& app, const char* command, const QStringList& args, bool* yes) {
-    *yes = false;
-    for (const QString& a : args) {
-        if (a == QLatin1String("--yes") || a == QLatin1String("-y"))
-            *yes = true;
-        else
-            return app.usageError(QString::fromLatin1(command) +
-                                  QStringLiteral(": unexpected argument ") + a);
-    }
-    return ExitOk;
-}
-
 // The batch of the window's ribbon button: the same question (asked here only where the window
 // offers Cancel as its default, i.e. for destructive operations), lines and end text.
 int runBatchCommand(CliApp& app, const char* command, ops::OperationId id,
-                    const QStringList& args) {
-    bool yes = false;
-    if (const int rc = parseYes(app, command, args, &yes); rc != ExitOk)
-        return rc;
+                    const QCommandLineParser& args) {
+    const bool yes = args.isSet(QStringLiteral("yes"));
     const ops::BatchPlan plan = ops::prepareBatch(id, app.terminals);
     if (!plan.ok())
         return app.failure(plan.refusal);
@@ -40,10 +25,8 @@ int runBatchCommand(CliApp& app, const char* command, ops::OperationId id,
 
 // The context menu's pattern on the one terminal the command line names.
 int runSingleCommand(CliApp& app, const char* command, ops::SingleOperationId id,
-                     const QStringList& args) {
-    bool yes = false;
-    if (const int rc = parseYes(app, command, args, &yes); rc != ExitOk)
-        return rc;
+                     const QCommandLineParser& args) {
+    const bool yes = args.isSet(QStringLiteral("yes"));
     int row = -1;
     int ticked = 0;
     for (int r = 0; r < app.terminals.size(); ++r) {
@@ -67,19 +50,19 @@ int runSingleCommand(CliApp& app, const char* command, ops::SingleOperationId id
 
 } // namespace
 
-int cmdSyncTime(CliApp& app, const QStringList& args) {
+int cmdSyncTime(CliApp& app, const QCommandLineParser& args) {
     return runBatchCommand(app, "sync-time", ops::OperationId::SyncTime, args);
 }
 
-int cmdInit(CliApp& app, const QStringList& args) {
+int cmdInit(CliApp& app, const QCommandLineParser& args) {
     return runBatchCommand(app, "init", ops::OperationId::Init, args);
 }
 
-int cmdOpenDoor(CliApp& app, const QStringList& args) {
+int cmdOpenDoor(CliApp& app, const QCommandLineParser& args) {
     return runSingleCommand(app, "open-door", ops::SingleOperationId::OpenDoor, args);
 }
 
-int cmdClearAdmins(CliApp& app, const QStringList& args) {
+int cmdClearAdmins(CliApp& app, const QCommandLineParser& args) {
     return runSingleCommand(app, "clear-admins", ops::SingleOperationId::ClearMG, args);
 }
 

@@ -6,12 +6,7 @@ namespace mirelo::cli {
 
 // "db check": opens the database as start-up does (a new one is created and upgraded, the status
 // rows are ensured) and reports the connection, the engine and whether the schema is complete.
-int cmdDb(CliApp& app, const QStringList& args) {
-    if (args.isEmpty() || args.first() != QLatin1String("check"))
-        return app.usageError(QStringLiteral("db: expected 'db check'"));
-    if (args.size() > 1)
-        return app.usageError(QStringLiteral("db check: unexpected argument ") + args.at(1));
-
+int cmdDbCheck(CliApp& app, const QCommandLineParser&) {
     // Try the connection on its own first so the report can say why it does not open.
     {
         const store::OpenResult probe =
@@ -39,6 +34,11 @@ int cmdDb(CliApp& app, const QStringList& args) {
     app.out << store::formatSchemaReport(report) << '\n';
     app.out.flush();
     return report.complete() ? ExitOk : ExitFailed;
+}
+
+// "db" without its action, or with one it does not have.
+int cmdDb(CliApp& app, const QCommandLineParser&) {
+    return app.usageError(QStringLiteral("db: expected 'db check'"));
 }
 
 } // namespace mirelo::cli

@@ -9,24 +9,12 @@
 
 namespace mirelo::cli {
 
-namespace {
-
 // One line per employee in number order, tab-separated (names may hold spaces): number, name,
 // card, department, terminals (comma-separated).
-int listEmployees(CliApp& app, const QStringList& args) {
+int cmdEmployeesList(CliApp& app, const QCommandLineParser& args) {
     int dept = -1;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args.at(i);
-        QString v;
-        if (a == QLatin1String("--dept")) {
-            if (i + 1 >= args.size())
-                return app.usageError(QStringLiteral("--dept needs a value"));
-            v = args.at(++i);
-        } else if (a.startsWith(QLatin1String("--dept="))) {
-            v = a.mid(7);
-        } else {
-            return app.usageError(QStringLiteral("employees list: unexpected argument ") + a);
-        }
+    if (args.isSet(QStringLiteral("dept"))) {
+        const QString v = args.value(QStringLiteral("dept"));
         bool ok = false;
         dept = v.toInt(&ok);
         if (!ok || dept <= 0)
@@ -77,14 +65,12 @@ int listEmployees(CliApp& app, const QStringList& args) {
     return ExitOk;
 }
 
-} // namespace
-
-int cmdEmployees(CliApp& app, const QStringList& args) {
-    if (args.isEmpty())
+// "employees" without its action, or with one it does not have.
+int cmdEmployees(CliApp& app, const QCommandLineParser& args) {
+    const QStringList words = args.positionalArguments();
+    if (words.isEmpty())
         return app.usageError(QStringLiteral("employees: say what to do: list"));
-    if (args.first() == QLatin1String("list"))
-        return listEmployees(app, args.mid(1));
-    return app.usageError(QStringLiteral("employees: unknown action ") + args.first());
+    return app.usageError(QStringLiteral("employees: unknown action ") + words.first());
 }
 
 } // namespace mirelo::cli

@@ -13,51 +13,11 @@
 
 #include <QDate>
 #include <QFileInfo>
-#include <QHash>
 #include <optional>
 
 namespace mirelo::cli {
 
 namespace {
-
-// Options of the form --name VALUE or --name=VALUE, and bare flags.
-struct ParsedOptions {
-    QHash<QString, QString> values;
-    QStringList flags;
-    QString error; // empty when the arguments are usable
-};
-
-ParsedOptions parseOptions(const QString& command, const QStringList& args,
-                           const QStringList& valued, const QStringList& flags) {
-    ParsedOptions p;
-    for (int i = 0; i < args.size(); ++i) {
-        QString name = args.at(i);
-        QString value;
-        bool hasValue = false;
-        if (const qsizetype eq = name.indexOf(QLatin1Char('=')); name.startsWith(u"--") && eq > 0) {
-            value = name.mid(eq + 1);
-            name.truncate(eq);
-            hasValue = true;
-        }
-        if (flags.contains(name) && !hasValue) {
-            p.flags << name;
-        } else if (valued.contains(name)) {
-            if (!hasValue) {
-                if (i + 1 >= args.size()) {
-                    p.error =
-                        command + QStringLiteral(": ") + name + QStringLiteral(" needs a value");
-                    return p;
-                }
-                value = args.at(++i);
-            }
-            p.values.insert(name, value);
-        } else {
-            p.error = command + QStringLiteral(": unexpected argument ") + args.at(i);
-            return p;
-        }
-    }
-    return p;
-}
 
 std::optional<QDate> parseDay(const QString& text) {
     const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
@@ -65,20 +25,20 @@ std::optional<QDate> parseDay(const QString& text) {
 }
 
 // --from and --to, both required.
-int readRange(CliApp& app, const QString& command, const ParsedOptions& p,
+int readRange(CliApp& app, const QString& command, const QCommandLineParser& p,
               records::RecordRange& range) {
     std::optional<QDate> days[2];
-    const char* names[2] = {"--from", "--to"};
+    const char* names[2] = {"from", "to"};
     for (int i = 0; i < 2; ++i) {
         const QString name = QString::fromLatin1(names[i]);
-        if (!p.values.contains(name))
-            return app.usageError(command + QStringLiteral(": ") + name +
+        if (!p.isSet(name))
+            return app.usageError(command + QStringLiteral(": --") + name +
                                   QStringLiteral(" YYYY-MM-DD is required"));
-        days[i] = parseDay(p.values.value(name));
+        days[i] = parseDay(p.value(name));
         if (!days[i])
-            return app.usageError(command + QStringLiteral(": ") + name +
+            return app.usageError(command + QStringLiteral(": --") + name +
                                   QStringLiteral(" needs a date as YYYY-MM-DD, not ") +
-                                  p.values.value(name));
+                                  p.value(name));
     }
     range = records::recordRange(*days[0], *days[1]);
     return ExitOk;
@@ -106,11 +66,10 @@ std::optional<records::ExportFormat> formatNamed(const QString& name) {
     return std::nullopt;
 }
 
-int cmdRecordsCount(CliApp& app, const QStringList& args) {
+} // namespace
+
+int cmdRecordsCount(CliApp& app, const QCommandLineParser& p) {
     const QString command = QStringLiteral("records count");
-    const ParsedOptions p = parseOptions(command, args, {"--from", "--to"}, {});
-    if (!p.error.isEmpty())
-        return app.usageError(p.error);
     records::RecordRange range;
     if (const int rc = readRange(app, command, p, range); rc != ExitOk)
         return rc;
@@ -124,44 +83,36 @@ int cmdRecordsCount(CliApp& app, const QStringList& args) {
     return ExitOk;
 }
 
-} // namespace
-
-int cmdRecords(CliApp& app, const QStringList& args) {
-    if (args.isEmpty())
+// "records" without its action, or with one it does not have.
+int cmdRecords(CliApp& app, const QCommandLineParser& args) {
+    const QStringList words = args.positionalArguments();
+    if (words.isEmpty())
         return app.usageError(QStringLiteral("records: say what to do: records count"));
-    if (args.first() == QLatin1String("count"))
-        return cmdRecordsCount(app, args.mid(1));
-    return app.usageError(QStringLiteral("records: unknown action ") + args.first());
+    return app.usageError(QStringLiteral("records: unknown action ") + words.first());
 }
 
-int cmdExport(CliApp& app, const QStringList& args) {
+int cmdExport(CliApp& app, const QCommandLineParser& p) {
     const QString command = QStringLiteral("export");
-    const ParsedOptions p =
-        parseOptions(command, args,
-                     {"--from", "--to", "--format", "--out", "--fields", "--date-format",
-                      "--id-width", "--separator", "--separator-count"},
-                     {"--yes", "-y"});
-    if (!p.error.isEmpty())
-        return app.usageError(p.error);
     records::RecordRange range;
     if (const int rc = readRange(app, command, p, range); rc != ExitOk)
         return rc;
 
-    const QString out = p.values.value(QStringLiteral("--out"));
+    const QString out = p.value(QStringLiteral("out"));
     if (out.isEmpty())
         return app.usageError(QStringLiteral("export: --out FILE is required"));
 
     records::ExportOptions options;
     // Without --format the file name's extension tells.
-    const QString formatName = p.values.value(QStringLiteral("--format"), QFileInfo(out).suffix());
+    const QString formatName = p.isSet(QStringLiteral("format")) ? p.value(QStringLiteral("format"))
+                                                                 : QFileInfo(out).suffix();
     const std::optional<records::ExportFormat> format = formatNamed(formatName);
     if (!format)
         return app.usageError(QStringLiteral("export: --format must be txt, csv or xlsx"));
     options.format = *format;
 
-    if (p.values.contains(QStringLiteral("--fields"))) {
+    if (p.isSet(QStringLiteral("fields"))) {
         // Decimal, or hexadecimal after "0x"; a leading zero does not make it octal.
-        const QString text = p.values.value(QStringLiteral("--fields"));
+        const QString text = p.value(QStringLiteral("fields"));
         bool ok = false;
         const uint mask = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)
                               ? text.mid(2).toUInt(&ok, 16)
@@ -174,28 +125,28 @@ int cmdExport(CliApp& app, const QStringList& args) {
             return app.usageError(QStringLiteral("export: ") + records::noExportFieldText());
         options.fields = mask;
     }
-    if (p.values.contains(QStringLiteral("--date-format")))
-        options.dateTimePattern = p.values.value(QStringLiteral("--date-format"));
-    if (p.values.contains(QStringLiteral("--id-width"))) {
-        const QString w = p.values.value(QStringLiteral("--id-width"));
+    if (p.isSet(QStringLiteral("date-format")))
+        options.dateTimePattern = p.value(QStringLiteral("date-format"));
+    if (p.isSet(QStringLiteral("id-width"))) {
+        const QString w = p.value(QStringLiteral("id-width"));
         if (!parseCount(w, 0, 99))
             return app.usageError(QStringLiteral("export: --id-width needs a number from 0 to 99"));
         options.userIdWidth = w;
     }
-    const bool textSeparatorGiven = p.values.contains(QStringLiteral("--separator")) ||
-                                    p.values.contains(QStringLiteral("--separator-count"));
+    const bool textSeparatorGiven = p.isSet(QStringLiteral("separator")) ||
+                                    p.isSet(QStringLiteral("separator-count"));
     if (textSeparatorGiven && options.format != records::ExportFormat::Text)
         return app.usageError(
             QStringLiteral("export: --separator and --separator-count apply to txt only"));
-    if (p.values.contains(QStringLiteral("--separator"))) {
-        const QString s = p.values.value(QStringLiteral("--separator"));
+    if (p.isSet(QStringLiteral("separator"))) {
+        const QString s = p.value(QStringLiteral("separator"));
         if (!records::exportSeparatorEntries().contains(s))
             return app.usageError(QStringLiteral("export: --separator must be one of ") +
                                   records::exportSeparatorEntries().join(QLatin1Char(' ')));
         options.separator = s;
     }
-    if (p.values.contains(QStringLiteral("--separator-count"))) {
-        const QString n = p.values.value(QStringLiteral("--separator-count"));
+    if (p.isSet(QStringLiteral("separator-count"))) {
+        const QString n = p.value(QStringLiteral("separator-count"));
         if (!parseCount(n, 0, 9))
             return app.usageError(
                 QStringLiteral("export: --separator-count needs a number from 0 to 9"));
@@ -207,8 +158,7 @@ int cmdExport(CliApp& app, const QStringList& args) {
     const QString path = QFileInfo(records::extensionRule(out, options.format)).absoluteFilePath();
     if (QFileInfo::exists(path)) {
         const int rc = app.confirm(command, records::fileExistQuestion(path),
-                                   p.flags.contains(QStringLiteral("--yes")) ||
-                                       p.flags.contains(QStringLiteral("-y")));
+                                   p.isSet(QStringLiteral("yes")));
         if (rc != ExitOk)
             return rc;
     }

@@ -5,9 +5,7 @@ namespace mirelo::cli {
 
 // Prints the information lines of the model command (only failures have one) and, for every
 // terminal that answered, its model name on a line of its own.
-int cmdModel(CliApp& app, const QStringList& args) {
-    if (!args.isEmpty())
-        return app.usageError(QStringLiteral("model: unexpected argument ") + args.first());
+int cmdModel(CliApp& app, const QCommandLineParser&) {
     return app.runOnTerminals([&app](ops::OperationContext& ctx, ops::TerminalItem&,
                                      const QString& caption, qint64 serial) {
         if (!commands::ReadModel(ctx, caption, serial))

@@ -21,38 +21,13 @@ namespace {
 constexpr int kPollIntervalMs = 5000;
 constexpr int kPollReadTimeoutMs = 3000;
 
-struct RecordArgs {
-    bool all = false;
-    bool yes = false;
-    int seconds = 0; // monitor: 0 runs until stopped
-};
-
-int parseRecordArgs(CliApp& app, const char* command, const QStringList& args, RecordArgs& out,
-                    bool takesAll, bool takesYes, bool takesSeconds) {
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args.at(i);
-        if (takesAll && a == QLatin1String("--all")) {
-            out.all = true;
-        } else if (takesYes && (a == QLatin1String("--yes") || a == QLatin1String("-y"))) {
-            out.yes = true;
-        } else if (takesSeconds &&
-                   (a == QLatin1String("--seconds") || a.startsWith(QLatin1String("--seconds=")))) {
-            QString v;
-            if (a.contains(QLatin1Char('=')))
-                v = a.section(QLatin1Char('='), 1);
-            else if (i + 1 < args.size())
-                v = args.at(++i);
-            bool ok = false;
-            out.seconds = v.toInt(&ok);
-            if (!ok || out.seconds < 1)
-                return app.usageError(QString::fromLatin1(command) +
-                                      QStringLiteral(": --seconds takes a number of seconds"));
-        } else {
-            return app.usageError(QString::fromLatin1(command) +
-                                  QStringLiteral(": unexpected argument ") + a);
-        }
-    }
-    return ExitOk;
+// --seconds of monitor: 0 without it (until stopped), -1 when it is not a number of seconds.
+int monitorSeconds(const QCommandLineParser& args) {
+    if (!args.isSet(QStringLiteral("seconds")))
+        return 0;
+    bool ok = false;
+    const int seconds = args.value(QStringLiteral("seconds")).toInt(&ok);
+    return ok && seconds >= 1 ? seconds : -1;
 }
 
 // A record batch of the window's ribbon, with its question where the operation asks one.
@@ -136,37 +111,29 @@ void poll(CliApp& app, MonitorContext& ctx) {
 
 } // namespace
 
-int cmdDownload(CliApp& app, const QStringList& args) {
-    RecordArgs a;
-    if (const int rc = parseRecordArgs(app, "download", args, a, true, false, false); rc != ExitOk)
-        return rc;
+int cmdDownload(CliApp& app, const QCommandLineParser& args) {
     return runRecordBatch(app, "download",
-                          a.all ? ops::OperationId::ReadRec : ops::OperationId::ReadNewRec, false,
-                          false);
+                          args.isSet(QStringLiteral("all")) ? ops::OperationId::ReadRec
+                                                            : ops::OperationId::ReadNewRec,
+                          false, false);
 }
 
-int cmdClearRecords(CliApp& app, const QStringList& args) {
-    RecordArgs a;
-    if (const int rc = parseRecordArgs(app, "clear-records", args, a, false, true, false);
-        rc != ExitOk)
-        return rc;
-    return runRecordBatch(app, "clear-records", ops::OperationId::DelRec, true, a.yes);
+int cmdClearRecords(CliApp& app, const QCommandLineParser& args) {
+    return runRecordBatch(app, "clear-records", ops::OperationId::DelRec, true,
+                          args.isSet(QStringLiteral("yes")));
 }
 
-int cmdWriteBackRecords(CliApp& app, const QStringList& args) {
-    RecordArgs a;
-    if (const int rc = parseRecordArgs(app, "write-back-records", args, a, false, true, false);
-        rc != ExitOk)
-        return rc;
+int cmdWriteBackRecords(CliApp& app, const QCommandLineParser& args) {
     // Every stored record goes to every selected terminal, where it counts as a new punch: not
     // something to start by accident.
-    return runRecordBatch(app, "write-back-records", ops::OperationId::RestoreRec, true, a.yes);
+    return runRecordBatch(app, "write-back-records", ops::OperationId::RestoreRec, true,
+                          args.isSet(QStringLiteral("yes")));
 }
 
-int cmdMonitor(CliApp& app, const QStringList& args) {
-    RecordArgs a;
-    if (const int rc = parseRecordArgs(app, "monitor", args, a, false, false, true); rc != ExitOk)
-        return rc;
+int cmdMonitor(CliApp& app, const QCommandLineParser& args) {
+    const int seconds = monitorSeconds(args);
+    if (seconds < 0)
+        return app.usageError(QStringLiteral("monitor: --seconds takes a number of seconds"));
     const ops::BatchPlan plan = ops::prepareBatch(ops::OperationId::ReadNewRec, app.terminals);
     if (!plan.ok())
         return app.failure(plan.refusal);
@@ -190,7 +157,7 @@ int cmdMonitor(CliApp& app, const QStringList& args) {
 
     QElapsedTimer clock;
     clock.start();
-    const qint64 endMs = a.seconds > 0 ? qint64(a.seconds) * 1000 : -1;
+    const qint64 endMs = seconds > 0 ? qint64(seconds) * 1000 : -1;
     const auto timeUp = [&] { return endMs >= 0 && clock.elapsed() >= endMs; };
     while (ctx.running() && !timeUp()) {
         poll(app, ctx);

@@ -27,11 +27,10 @@ bool allDigits(const QString& s) {
     return true;
 }
 
+} // namespace
+
 // One line per terminal, in the list's order; the name comes last as it may hold spaces.
-int listTerminals(CliApp& app, const QStringList& args) {
-    if (!args.isEmpty())
-        return app.usageError(QStringLiteral("terminals list: unexpected argument ") +
-                              args.first());
+int cmdTerminalsList(CliApp& app, const QCommandLineParser&) {
     if (!app.openDatabase())
         return ExitFailed;
     QString error;
@@ -55,62 +54,66 @@ int listTerminals(CliApp& app, const QStringList& args) {
 }
 
 // The dialog's fields from the options; the dialog's own checks (Msg85, Msg86) come after.
-int addTerminal(CliApp& app, const QStringList& args) {
+int cmdTerminalsAdd(CliApp& app, const QCommandLineParser& args) {
     ops::TerminalForm form;
     form.adding = true;
+    // Exactly one of --tcp, --serial and --usb, once.
     int links = 0;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args.at(i);
-        if (a == QLatin1String("--usb")) {
+    for (const QString& name : args.optionNames()) {
+        if (name == QLatin1String("usb")) {
             form.linkMode = 0;
             ++links;
-            continue;
-        }
-        static const QStringList valued = {"--number", "--id",    "--name",      "--tcp",
-                                           "--serial", "--group", "--rec-status"};
-        if (!valued.contains(a))
-            return app.usageError(QStringLiteral("terminals add: unexpected argument ") + a);
-        if (i + 1 >= args.size())
-            return app.usageError(a + QStringLiteral(" needs a value"));
-        const QString v = args.at(++i);
-        if (a == QLatin1String("--number")) {
-            if (!allDigits(v) || v.size() > 10)
-                return app.usageError(QStringLiteral("--number takes up to 10 digits, not ") + v);
-            form.number = v;
-        } else if (a == QLatin1String("--id")) {
-            // The machine number becomes the frames' identifier: a 64-bit decimal number.
-            bool ok = v.isEmpty();
-            if (!ok && allDigits(v))
-                v.toLongLong(&ok);
-            if (!ok)
-                return app.usageError(QStringLiteral("--id needs a decimal machine number, not ") +
-                                      v);
-            form.serial = v;
-        } else if (a == QLatin1String("--name")) {
-            form.name = v;
-        } else if (a == QLatin1String("--tcp")) {
-            if (!link::parseTcpAddress(v))
-                return app.usageError(QStringLiteral("not a network address: ") + v);
+        } else if (name == QLatin1String("tcp")) {
             form.linkMode = 1;
-            form.address = v;
             ++links;
-        } else if (a == QLatin1String("--serial")) {
+        } else if (name == QLatin1String("serial")) {
             form.linkMode = 2;
-            form.address = v;
             ++links;
-        } else if (a == QLatin1String("--group")) {
-            bool ok = false;
-            const int g = v.toInt(&ok);
-            if (!ok || g < 1 || g > 5)
-                return app.usageError(QStringLiteral("--group takes 1 to 5, not ") + v);
-            form.floorId = g - 1;
-        } else {
-            bool ok = false;
-            const int s = v.toInt(&ok);
-            if (!ok || s < 0 || s > 2)
-                return app.usageError(QStringLiteral("--rec-status takes 0, 1 or 2, not ") + v);
-            form.recStatus = s;
         }
+    }
+    const auto given = [&args](const char* name, QString* value) {
+        if (!args.isSet(QLatin1String(name)))
+            return false;
+        *value = args.value(QLatin1String(name));
+        return true;
+    };
+    QString v;
+    if (given("number", &v)) {
+        if (!allDigits(v) || v.size() > 10)
+            return app.usageError(QStringLiteral("--number takes up to 10 digits, not ") + v);
+        form.number = v;
+    }
+    if (given("id", &v)) {
+        // The machine number becomes the frames' identifier: a 64-bit decimal number.
+        bool ok = false;
+        if (allDigits(v))
+            v.toLongLong(&ok);
+        if (!ok)
+            return app.usageError(QStringLiteral("--id needs a decimal machine number, not ") + v);
+        form.serial = v;
+    }
+    if (given("name", &v))
+        form.name = v;
+    if (given("tcp", &v)) {
+        if (!link::parseTcpAddress(v))
+            return app.usageError(QStringLiteral("not a network address: ") + v);
+        form.address = v;
+    }
+    if (given("serial", &v))
+        form.address = v;
+    if (given("group", &v)) {
+        bool ok = false;
+        const int g = v.toInt(&ok);
+        if (!ok || g < 1 || g > 5)
+            return app.usageError(QStringLiteral("--group takes 1 to 5, not ") + v);
+        form.floorId = g - 1;
+    }
+    if (given("rec-status", &v)) {
+        bool ok = false;
+        const int s = v.toInt(&ok);
+        if (!ok || s < 0 || s > 2)
+            return app.usageError(QStringLiteral("--rec-status takes 0, 1 or 2, not ") + v);
+        form.recStatus = s;
     }
     if (links != 1)
         return app.usageError(
@@ -133,10 +136,11 @@ int addTerminal(CliApp& app, const QStringList& args) {
     return app.failure(QStringLiteral("cannot register the terminal: ") + r.error);
 }
 
-int removeTerminal(CliApp& app, const QStringList& args) {
-    if (args.size() != 1)
+int cmdTerminalsRemove(CliApp& app, const QCommandLineParser& args) {
+    const QStringList words = args.positionalArguments();
+    if (words.size() != 1)
         return app.usageError(QStringLiteral("terminals remove takes one terminal number"));
-    const QString number = args.first();
+    const QString number = words.first();
     if (!app.openDatabase())
         return ExitFailed;
     ops::TerminalRegistry registry(app.db);
@@ -154,20 +158,12 @@ int removeTerminal(CliApp& app, const QStringList& args) {
     return ExitOk;
 }
 
-} // namespace
-
-int cmdTerminals(CliApp& app, const QStringList& args) {
-    if (args.isEmpty())
+// "terminals" without its action, or with one it does not have.
+int cmdTerminals(CliApp& app, const QCommandLineParser& args) {
+    const QStringList words = args.positionalArguments();
+    if (words.isEmpty())
         return app.usageError(QStringLiteral("terminals needs list, add or remove"));
-    const QString sub = args.first();
-    const QStringList rest = args.mid(1);
-    if (sub == QLatin1String("list"))
-        return listTerminals(app, rest);
-    if (sub == QLatin1String("add"))
-        return addTerminal(app, rest);
-    if (sub == QLatin1String("remove"))
-        return removeTerminal(app, rest);
-    return app.usageError(QStringLiteral("terminals: unknown subcommand ") + sub);
+    return app.usageError(QStringLiteral("terminals: unknown subcommand ") + words.first());
 }
 
 } // namespace mirelo::cli
