@@ -1,6 +1,8 @@
 #pragma once
 #include "personnel/dept_tree.h"
 #include "personnel/employee_grid_model.h"
+#include "ops/operation_worker.h"
+#include "ui/widget_lock.h"
 
 #include <QImage>
 #include <QObject>
@@ -10,7 +12,6 @@
 class QAction;
 class QLineEdit;
 class QMenu;
-class QProgressBar;
 class QStandardItemModel;
 class QTableView;
 class QToolButton;
@@ -57,6 +58,14 @@ public:
     void setPhotoDialogs(std::function<QImage(QWidget*, const QImage&)> fromFile,
                          std::function<QImage(QWidget*)> fromCamera);
 
+    // A change of the register (deleting or moving employees, deleting a department) is
+    // queued or running on the window's worker.
+    bool jobRunning() const { return m_jobId != 0; }
+
+signals:
+    // Such a change has ended and the grid or the tree shows its outcome.
+    void jobEnded();
+
 public slots:
     void cxTreeView1Click();
     void dxPopupMenu2Popup();
@@ -82,6 +91,10 @@ private:
     void filterByDept(bool requeryRights);
     void applyColumnVisibility();
     void showEditUser(bool addMode);
+    // Runs `job` on the window's worker with the ribbon, the terminal lists, the department
+    // tree and the employee grid disabled; `after` runs on the window's thread once it ended.
+    // A stoppable job gets the stop button while it runs.
+    void runJob(ops::Job job, bool stoppable, std::function<void()> after);
     void enable(const char* name, bool on);
     QToolButton* ribbonButton(const char* name) const;
 
@@ -96,6 +109,8 @@ private:
     QString m_inputDeptName; // TFrmInputDept's answer
     std::function<QImage(QWidget*, const QImage&)> m_pictureDialog;
     std::function<QImage(QWidget*)> m_cameraDialog;
+    int m_jobId = 0; // the running change's job, 0 when none
+    WidgetLock m_lock;
 };
 
 } // namespace mirelo::ui
