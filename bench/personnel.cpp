@@ -9,8 +9,8 @@
 #include "personnel/dept_tree.h"
 #include "personnel/employee_grid_model.h"
 #include "personnel/rights.h"
-#include "store/data_module.h"
 #include "store/app_dir.h"
+#include "store/data_module.h"
 #include "store/database.h"
 #include "store/schema.h"
 
@@ -144,38 +144,62 @@ public:
 };
 
 // Ticks every 2 ms on the window's thread, in whatever event loop runs there (a dialog's
-// included), and keeps each tick's time: the longest time without a tick inside a span is the
-// longest the window stood still then.
+// included), and keeps each tick's wall time and the thread's CPU time: the longest wall time
+// without a tick inside a span is the longest the window stood still then. On a busy machine
+// part of that is waiting for a core; the CPU time the window's thread spent between two ticks
+// is the part that its own work took.
 class StallProbe {
 public:
+    struct Point {
+        qint64 wall = 0; // ns
+        qint64 cpu = 0;  // ns of the window thread's CPU time
+    };
+    struct Stall {
+        double wallMs = 0;   // the longest gap between two ticks
+        double cpuMs = 0;    // the window thread's CPU time within that gap
+        double maxCpuMs = 0; // the most CPU time the window's thread spent between two ticks
+    };
+
     StallProbe() {
         m_clock.start();
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(2);
-        QObject::connect(&m_timer, &QTimer::timeout,
-                         [this] { m_ticks.push_back(m_clock.nsecsElapsed()); });
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_ticks.push_back(now()); });
         m_timer.start();
     }
-    qint64 now() const { return m_clock.nsecsElapsed(); }
-    // In milliseconds.
-    double longestStall(qint64 from, qint64 to) const {
-        qint64 last = from;
-        qint64 worst = 0;
-        for (qint64 t : m_ticks) {
-            if (t <= from)
+    Point now() const {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return {m_clock.nsecsElapsed(), qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec};
+    }
+    Stall longestStall(const Point& from, const Point& to) const {
+        Stall s;
+        Point last = from;
+        auto gap = [&](const Point& p) {
+            const double wall = double(p.wall - last.wall) / 1e6;
+            const double cpu = double(p.cpu - last.cpu) / 1e6;
+            if (wall > s.wallMs) {
+                s.wallMs = wall;
+                s.cpuMs = cpu;
+            }
+            s.maxCpuMs = std::max(s.maxCpuMs, cpu);
+            last = p;
+        };
+        for (const Point& p : m_ticks) {
+            if (p.wall <= from.wall)
                 continue;
-            if (t > to)
+            if (p.wall > to.wall)
                 break;
-            worst = std::max(worst, t - last);
-            last = t;
+            gap(p);
         }
-        return double(std::max(worst, to - last)) / 1e6;
+        gap(to);
+        return s;
     }
 
 private:
     QElapsedTimer m_clock;
     QTimer m_timer;
-    std::vector<qint64> m_ticks;
+    std::vector<Point> m_ticks;
 };
 
 // The personnel tab of the window over the register: every employee selected, the rights
@@ -194,8 +218,8 @@ bool saveRightsThroughTheWindow(store::DataModule& dm) {
     const qsizetype selected = panel->selectedUserids().size();
 
     StallProbe probe;
-    qint64 clicked = -1;
-    qint64 closed = -1;
+    StallProbe::Point clicked{-1, 0};
+    StallProbe::Point closed{-1, 0};
     QTimer::singleShot(50, [&] {
         auto* dlg = qobject_cast<ui::TFrmSetPower*>(QApplication::activeModalWidget());
         if (!dlg)
@@ -210,13 +234,13 @@ bool saveRightsThroughTheWindow(store::DataModule& dm) {
         dlg->findChild<QPushButton*>(QStringLiteral("S_OK"))->click();
     });
     panel->S_SetPowerClick();
-    const qint64 reloaded = probe.now();
-    if (clicked < 0 || closed < 0) {
+    const StallProbe::Point reloaded = probe.now();
+    if (clicked.wall < 0 || closed.wall < 0) {
         std::printf("rights through the window: the dialog did not run\n");
         return false;
     }
-    const double saveStall = probe.longestStall(clicked, closed);
-    const double wholeStall = probe.longestStall(clicked, reloaded);
+    const StallProbe::Stall save = probe.longestStall(clicked, closed);
+    const StallProbe::Stall whole = probe.longestStall(clicked, reloaded);
     const QVector<QSqlRecord> rows =
         store::selectRows(dm.db(), QStringLiteral("SELECT COUNT(*) FROM UserPower"));
     const int rights = rows.isEmpty() ? -1 : rows.first().value(0).toInt();
@@ -224,15 +248,17 @@ bool saveRightsThroughTheWindow(store::DataModule& dm) {
                     panel->selectedUserids().size() == selected;
     std::printf("rights for %lld employees through the window: saved in %.0f ms, grid read again "
                 "%.0f ms later (%d rights rows%s)\n",
-                (long long)selected, double(closed - clicked) / 1e6,
-                double(reloaded - closed) / 1e6, rights,
-                ok ? "" : qPrintable(QStringLiteral(", NOT AS ASKED: ") +
-                                     prompter.messages.join(QLatin1Char('|'))));
-    std::printf("  longest window stall while the rights are saved: %.1f ms (goal: under 50 ms: "
-                "%s)\n",
-                saveStall, saveStall < 50 ? "met" : "not met");
-    std::printf("  longest window stall including the grid read again after the save: %.1f ms\n",
-                wholeStall);
+                (long long)selected, double(closed.wall - clicked.wall) / 1e6,
+                double(reloaded.wall - closed.wall) / 1e6, rights,
+                ok ? ""
+                   : qPrintable(QStringLiteral(", NOT AS ASKED: ") +
+                                prompter.messages.join(QLatin1Char('|'))));
+    std::printf("  longest window stall while the rights are saved: %.1f ms (CPU %.1f ms; the "
+                "most CPU between two turns of the event loop: %.1f ms) (goal: under 50 ms: %s)\n",
+                save.wallMs, save.cpuMs, save.maxCpuMs, save.wallMs < 50 ? "met" : "not met");
+    std::printf("  longest window stall including the grid read again after the save: %.1f ms "
+                "(CPU %.1f ms)\n",
+                whole.wallMs, whole.cpuMs);
     return ok;
 }
 
