@@ -3,10 +3,13 @@
 // loading the employee grid (what showing the tab does), and reading every cell the grid draws
 // from top to bottom. Goal: under 0.5 s each. Then the changes an operator makes to the whole
 // register at once: selecting everyone again after a reload, giving everyone the same rights,
-// moving everyone, and deleting a tenth of the register.
+// moving everyone, and deleting a tenth of the register. Where the window is built, the rights
+// are also given to everyone through the window as the operator does (the rights dialog's OK),
+// and the longest the window's event loop stood still meanwhile is printed. Goal: under 50 ms.
 #include "personnel/dept_tree.h"
 #include "personnel/employee_grid_model.h"
 #include "personnel/rights.h"
+#include "store/app_dir.h"
 #include "store/data_module.h"
 #include "store/database.h"
 #include "store/schema.h"
@@ -22,6 +25,19 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <ctime>
+
+#ifdef MIRELO_BENCH_WINDOW
+#include "ops/prompter.h"
+#include "ui/main_window.h"
+#include "ui/personnel_panel.h"
+#include "ui/personnel_rights_dialogs.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <vector>
+#endif
 
 using namespace mirelo;
 
@@ -50,6 +66,7 @@ constexpr int kRights = 200000;
 constexpr int kTemplateFiles = 20000;
 constexpr int kPhotoEvery = 10;
 constexpr int kPhotoBytes = 30 * 1024; // a small BMP
+constexpr int kTerminals = 4;
 
 bool seed(const QSqlDatabase& db) {
     store::upgradeSchema(db);
@@ -88,6 +105,13 @@ bool seed(const QSqlDatabase& db) {
         if (!q.exec())
             return false;
     }
+    for (int t = 1; t <= kTerminals; ++t) {
+        if (!store::execSql(q,
+                            QStringLiteral("INSERT INTO FingerClient (ClientNumber, Clientid, "
+                                           "ClientName, FloorID) VALUES (?, ?, ?, 0)"),
+                            {QString::number(t), t, QStringLiteral("Gate %1").arg(t)}))
+            return false;
+    }
     QByteArray photo(kPhotoBytes, '\x7f');
     photo[0] = 'B';
     photo[1] = 'M';
@@ -109,10 +133,147 @@ bool seed(const QSqlDatabase& db) {
     return q.exec(QStringLiteral("COMMIT"));
 }
 
+#ifdef MIRELO_BENCH_WINDOW
+
+// Goes ahead at every question and keeps the messages.
+class YesPrompter : public ops::Prompter {
+public:
+    void information(const QString& text) override { messages << text; }
+    bool confirm(const QString&, ops::DefaultButton) override { return true; }
+    QStringList messages;
+};
+
+// Ticks every 2 ms on the window's thread, in whatever event loop runs there (a dialog's
+// included), and keeps each tick's wall time and the thread's CPU time: the longest wall time
+// without a tick inside a span is the longest the window stood still then. On a busy machine
+// part of that is waiting for a core; the CPU time the window's thread spent between two ticks
+// is the part that its own work took.
+class StallProbe {
+public:
+    struct Point {
+        qint64 wall = 0; // ns
+        qint64 cpu = 0;  // ns of the window thread's CPU time
+    };
+    struct Stall {
+        double wallMs = 0;   // the longest gap between two ticks
+        double cpuMs = 0;    // the window thread's CPU time within that gap
+        double maxCpuMs = 0; // the most CPU time the window's thread spent between two ticks
+    };
+
+    StallProbe() {
+        m_clock.start();
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(2);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_ticks.push_back(now()); });
+        m_timer.start();
+    }
+    Point now() const {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return {m_clock.nsecsElapsed(), qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec};
+    }
+    Stall longestStall(const Point& from, const Point& to) const {
+        Stall s;
+        Point last = from;
+        auto gap = [&](const Point& p) {
+            const double wall = double(p.wall - last.wall) / 1e6;
+            const double cpu = double(p.cpu - last.cpu) / 1e6;
+            if (wall > s.wallMs) {
+                s.wallMs = wall;
+                s.cpuMs = cpu;
+            }
+            s.maxCpuMs = std::max(s.maxCpuMs, cpu);
+            last = p;
+        };
+        for (const Point& p : m_ticks) {
+            if (p.wall <= from.wall)
+                continue;
+            if (p.wall > to.wall)
+                break;
+            gap(p);
+        }
+        gap(to);
+        return s;
+    }
+
+private:
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    std::vector<Point> m_ticks;
+};
+
+// The personnel tab of the window over the register: every employee selected, the rights
+// dialog opened, terminals 1 and 2 ticked and OK pressed. Prints the longest stall from OK until
+// the dialog has closed (the save) and until the grid has been read again (the whole action).
+// Returns false when the rights did not come out as asked.
+bool saveRightsThroughTheWindow(store::DataModule& dm) {
+    YesPrompter prompter;
+    ui::TFrmMain w(&prompter, &dm);
+    w.resize(1024, 700);
+    w.show();
+    w.bringToFront(ui::TFrmMain::View::Employees);
+    QCoreApplication::processEvents();
+    auto* panel = w.findChild<ui::PersonnelPanel*>();
+    panel->S_AllUClick();
+    const qsizetype selected = panel->selectedUserids().size();
+
+    StallProbe probe;
+    StallProbe::Point clicked{-1, 0};
+    StallProbe::Point closed{-1, 0};
+    QTimer::singleShot(50, [&] {
+        auto* dlg = qobject_cast<ui::TFrmSetPower*>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        for (int i = 0; i < dlg->rights().size(); ++i) {
+            const QString number = dlg->rights().node(i).clientNumber;
+            if (!dlg->rights().isGroup(i) && (number == "1" || number == "2"))
+                dlg->toggle(i);
+        }
+        QObject::connect(dlg, &QDialog::finished, [&] { closed = probe.now(); });
+        clicked = probe.now();
+        dlg->findChild<QPushButton*>(QStringLiteral("S_OK"))->click();
+    });
+    panel->S_SetPowerClick();
+    const StallProbe::Point reloaded = probe.now();
+    if (clicked.wall < 0 || closed.wall < 0) {
+        std::printf("rights through the window: the dialog did not run\n");
+        return false;
+    }
+    const StallProbe::Stall save = probe.longestStall(clicked, closed);
+    const StallProbe::Stall whole = probe.longestStall(clicked, reloaded);
+    const QVector<QSqlRecord> rows =
+        store::selectRows(dm.db(), QStringLiteral("SELECT COUNT(*) FROM UserPower"));
+    const int rights = rows.isEmpty() ? -1 : rows.first().value(0).toInt();
+    const bool ok = rights == 2 * kEmployees && prompter.messages.isEmpty() &&
+                    panel->selectedUserids().size() == selected;
+    std::printf("rights for %lld employees through the window: saved in %.0f ms, grid read again "
+                "%.0f ms later (%d rights rows%s)\n",
+                (long long)selected, double(closed.wall - clicked.wall) / 1e6,
+                double(reloaded.wall - closed.wall) / 1e6, rights,
+                ok ? ""
+                   : qPrintable(QStringLiteral(", NOT AS ASKED: ") +
+                                prompter.messages.join(QLatin1Char('|'))));
+    std::printf("  longest window stall while the rights are saved: %.1f ms (CPU %.1f ms; the "
+                "most CPU between two turns of the event loop: %.1f ms) (goal: under 50 ms: %s)\n",
+                save.wallMs, save.cpuMs, save.maxCpuMs, save.wallMs < 50 ? "met" : "not met");
+    std::printf("  longest window stall including the grid read again after the save: %.1f ms "
+                "(CPU %.1f ms)\n",
+                whole.wallMs, whole.cpuMs);
+    return ok;
+}
+
+#endif
+
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef MIRELO_BENCH_WINDOW
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+#else
     QCoreApplication app(argc, argv);
+#endif
     // An optional folder keeps the database and templates for a look afterwards.
     QTemporaryDir dir(argc > 1 ? QString::fromLocal8Bit(argv[1]) + QStringLiteral("/bench-XXXXXX")
                                : QDir::tempPath() + QStringLiteral("/bench-XXXXXX"));
@@ -129,6 +290,8 @@ int main(int argc, char** argv) {
         }
     }
 
+    // The window, where it is built, finds the database and the template folder here.
+    store::setAppDir(dir.path() + QLatin1Char('/'));
     store::DataModule dm;
     if (!dm.open(conn).ok() || !seed(dm.db())) {
         std::fprintf(stderr, "cannot prepare the database: %s\n", qPrintable(dm.lastError()));
@@ -216,6 +379,14 @@ int main(int argc, char** argv) {
                     "%s\n",
                     all.rowCount(), (long long)(bytes >> 20), qPrintable(t.lap()));
     }
+
+#ifdef MIRELO_BENCH_WINDOW
+    saveRightsThroughTheWindow(dm);
+    // The window is gone; the data module is ours again.
+    dm.open(conn);
+#else
+    std::printf("rights through the window: not measured (built without the window)\n");
+#endif
 
     // The whole register at once.
     dm.openQryUser(store::userQueryAll());

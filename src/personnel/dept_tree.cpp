@@ -299,7 +299,8 @@ DeptResult deleteDept(const QSqlDatabase& db, const DeptTree& tree, int node) {
     return r;
 }
 
-int moveEmployees(const QSqlDatabase& db, const QStringList& userids, int deptId, QString* error) {
+int moveEmployees(const QSqlDatabase& db, const QStringList& userids, int deptId, QString* error,
+                  const std::function<void()>& step) {
     int moved = 0;
     // One commit for the whole move: a commit per employee made moving a large register take
     // minutes.
@@ -313,6 +314,8 @@ int moveEmployees(const QSqlDatabase& db, const QStringList& userids, int deptId
             return 0;
         }
         moved += q.numRowsAffected() > 0 ? 1 : 0;
+        if (step)
+            step();
     }
     return t.commit(error) ? moved : 0;
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 namespace mirelo::personnel {
 
@@ -115,8 +116,8 @@ QString deleteDeptRefusal(DeptDeleteVerdict v);
 DeptResult deleteDept(const QSqlDatabase& db, const DeptTree& tree, int node);
 
 // S_Move: sets Deptid of each employee that is still on file; returns how many moved. On a
-// database error nobody is moved (0, with the error).
+// database error nobody is moved (0, with the error). `step` runs after each employee.
 int moveEmployees(const QSqlDatabase& db, const QStringList& userids, int deptId,
-                  QString* error = nullptr);
+                  QString* error = nullptr, const std::function<void()>& step = {});
 
 } // namespace mirelo::personnel

@@ -84,9 +84,9 @@ std::optional<Employee> loadEmployee(const QSqlDatabase& db, const QString& user
     return employeeFromRecord(rows.first());
 }
 
-bool useridExists(const QSqlDatabase& db, const QString& userid) {
+bool useridExists(const QSqlDatabase& db, const QString& userid, QString* error) {
     return !store::selectRows(db, QStringLiteral("SELECT Userid FROM Userinfo WHERE Userid = ?"),
-                              {userid})
+                              {userid}, error)
                 .isEmpty();
 }
 
@@ -424,7 +424,8 @@ bool deleteCascade(const QSqlDatabase& db, const QString& userid, const QString&
 }
 
 int deleteEmployees(const QSqlDatabase& db, const QStringList& userids, const QString& dir,
-                    const std::function<void()>& step, QString* error) {
+                    const std::function<void()>& step, QString* error,
+                    const std::function<bool()>& keepGoing) {
     // Written in groups of about a quarter second, each one commit: a commit per statement made
     // deleting a large register take the better part of an hour, while one transaction for all
     // would keep the worker's downloads waiting on the database for as long. The template files
@@ -453,6 +454,9 @@ int deleteEmployees(const QSqlDatabase& db, const QStringList& userids, const QS
     int pending = 0; // Userinfo rows deleted in the open group
     for (const QString& u : userids) {
         if (!t) {
+            // Only here, between committed groups, may the deletion stop.
+            if (keepGoing && !keepGoing())
+                break;
             t.emplace(db);
             clock.start();
             pending = 0;

@@ -40,7 +40,8 @@ struct Employee {
 Employee employeeFromRecord(const QSqlRecord& r);
 std::optional<Employee> loadEmployee(const QSqlDatabase& db, const QString& userid,
                                      QString* error = nullptr);
-bool useridExists(const QSqlDatabase& db, const QString& userid);
+// `error` (if given) gets the database's error; the employee then counts as not on file.
+bool useridExists(const QSqlDatabase& db, const QString& userid, QString* error = nullptr);
 // Another employee (not `userid`) already holds the card.
 bool cardTakenByOther(const QSqlDatabase& db, const QString& userid, const QString& card);
 
@@ -154,8 +155,10 @@ bool deleteCascade(const QSqlDatabase& db, const QString& userid, const QString&
 // S_DelU after the question: the cascade for each employee (its failures ignored) and the
 // Userinfo row, written in groups of about a quarter second, each group's template files
 // deleted once its rows are committed. `step` runs after each employee (the progress bar).
-// Returns the number of Userinfo rows deleted.
+// `keepGoing` is asked before each group: false (the stop button) ends the deletion there, with
+// every employee either wholly deleted or untouched. Returns the number of Userinfo rows deleted.
 int deleteEmployees(const QSqlDatabase& db, const QStringList& userids, const QString& templateDir,
-                    const std::function<void()>& step = {}, QString* error = nullptr);
+                    const std::function<void()>& step = {}, QString* error = nullptr,
+                    const std::function<bool()>& keepGoing = {});
 
 } // namespace mirelo::personnel

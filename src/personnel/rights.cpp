@@ -153,7 +153,8 @@ void ToggleRightsNode(RightsTree& tree, int n) {
 }
 
 bool saveRights(const QSqlDatabase& db, const QStringList& userids,
-                const QStringList& clientNumbers, QString* error) {
+                const QStringList& clientNumbers, QString* error,
+                const std::function<void()>& step) {
     // All employees or none: an error between an employee's delete and inserts would otherwise
     // leave that employee with no rights at all.
     QSqlQuery q(db);
@@ -173,6 +174,8 @@ bool saveRights(const QSqlDatabase& db, const QStringList& userids,
                                 {u, c}))
                 return fail();
         }
+        if (step)
+            step();
     }
     return t.commit(error);
 }

@@ -175,6 +175,8 @@ void TFrmMain::createControllers() {
         *this, PersonnelPanel::Widgets{.deptTree = m_deptTree,
                                        .employeeGrid = m_employeeGrid,
                                        .progress = m_progress,
+                                       .stop = m_stop,
+                                       .starters = operationStarters(),
                                        .ribbon = {.addEmployee = m_addEmployee,
                                                   .changeEmployee = m_changeEmployee,
                                                   .deleteEmployees = m_deleteEmployees,

@@ -10,6 +10,7 @@
 #include "ui/personnel_edit_user.h"
 #include "ui/personnel_rights_dialogs.h"
 #include "ui/personnel_views.h"
+#include "ui/window_job.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,7 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
-#include <QProgressBar>
+#include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QToolButton>
@@ -90,7 +91,8 @@ void enableItem(QToolButton* button, QAction* menuEntry, bool on) {
 
 PersonnelPanel::PersonnelPanel(TFrmMain& window, const Widgets& widgets)
     : m_w(window), m_tree(widgets.deptTree), m_grid(widgets.employeeGrid),
-      m_progress(widgets.progress), m_ribbon(widgets.ribbon) {
+      m_progress(widgets.progress), m_stop(widgets.stop), m_starters(widgets.starters),
+      m_ribbon(widgets.ribbon) {
     m_deptModel = new QStandardItemModel(this);
     m_tree->setModel(m_deptModel);
     m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -213,6 +215,33 @@ void PersonnelPanel::applyColumnVisibility() {
         m_grid->setColumnHidden(c,
                                 !info.visible || hidden.contains(QString::fromLatin1(info.name)));
     }
+}
+
+void PersonnelPanel::runJob(ops::Job job, bool stoppable, std::function<void()> after) {
+    QList<QWidget*> widgets = m_starters.widgets();
+    widgets << m_grid << m_tree;
+    QPushButton* stop = m_stop;
+    m_lock.lock(widgets);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    m_jobId = postJob(
+        m_w.worker(), this, std::move(job),
+        [this, stoppable, stop, after = std::move(after)](const QString& failure) {
+            m_jobId = 0;
+            if (stoppable && stop)
+                stop->setEnabled(false);
+            m_lock.unlock();
+            QApplication::restoreOverrideCursor();
+            if (!failure.isEmpty())
+                m_w.prompter().information(failure);
+            after();
+            emit jobEnded();
+        },
+        [this, widgets, stoppable, stop] {
+            // A job that ran before this one may have enabled them again as it ended.
+            m_lock.lock(widgets);
+            if (stoppable && stop)
+                stop->setEnabled(true);
+        });
 }
 
 // ---- tree and grid ----
@@ -363,26 +392,34 @@ void PersonnelPanel::S_ModifyDClick() {
 
 void PersonnelPanel::S_DelDClick() {
     const int node = selectedDeptNode();
-    if (!personnel::deleteDeptEnabled(m_dept, node))
+    if (jobRunning() || !personnel::deleteDeptEnabled(m_dept, node))
         return;
     if (!m_w.prompter().confirm(personnel::messageText("Msg80", " 确定要删除当前选择的部门吗？"),
                                 ops::DefaultButton::Ok))
         return;
-    const personnel::DeptResult r = personnel::deleteDept(m_w.dataModule().db(), m_dept, node);
-    if (!r.ok) {
-        m_w.prompter().information(r.message);
-        return;
-    }
-    if (QStandardItem* item = findDeptItem(m_deptModel, node)) {
-        const QModelIndex idx = item->index();
-        m_deptModel->removeRow(idx.row(), idx.parent());
-    }
-    m_dept.remove(node);
+    auto result = std::make_shared<personnel::DeptResult>();
+    runJob([tree = m_dept, node, result](
+               ops::OperationContext& ctx) { *result = personnel::deleteDept(ctx.database(), tree, node); },
+           false, [this, result] {
+               if (!result->ok) {
+                   m_w.prompter().information(result->message);
+                   return;
+               }
+               // By its department: the tree may have been read again meanwhile.
+               const int gone = m_dept.findByDeptId(result->deptId);
+               if (gone < 0)
+                   return;
+               if (QStandardItem* item = findDeptItem(m_deptModel, gone)) {
+                   const QModelIndex idx = item->index();
+                   m_deptModel->removeRow(idx.row(), idx.parent());
+               }
+               m_dept.remove(gone);
+           });
 }
 
 void PersonnelPanel::S_MoveClick() {
     const QStringList users = selectedUserids();
-    if (users.isEmpty())
+    if (users.isEmpty() || jobRunning())
         return;
     int target = 0;
     {
@@ -391,13 +428,19 @@ void PersonnelPanel::S_MoveClick() {
             return;
         target = dlg.chosenDeptId();
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    QString err;
-    personnel::moveEmployees(m_w.dataModule().db(), users, target, &err);
-    QApplication::restoreOverrideCursor();
-    if (!err.isEmpty())
-        m_w.prompter().information(err);
-    reloadGrid();
+    auto err = std::make_shared<QString>();
+    runJob(
+        [users, target, err](ops::OperationContext& ctx) {
+            JobProgress progress(ctx, int(users.size()));
+            personnel::moveEmployees(ctx.database(), users, target, err.get(),
+                                     [&progress] { progress.step(); });
+        },
+        false,
+        [this, err] {
+            if (!err->isEmpty())
+                m_w.prompter().information(*err);
+            reloadGrid();
+        });
 }
 
 // ---- employees ----
@@ -451,33 +494,30 @@ void PersonnelPanel::S_ModifyUClick() {
 
 void PersonnelPanel::S_DelUClick() {
     const QStringList users = selectedUserids();
-    if (users.isEmpty())
+    if (users.isEmpty() || jobRunning())
         return;
     if (!m_w.prompter().confirm(personnel::messageText("Msg81", "确定要删除选中的员工吗？"),
                                 ops::DefaultButton::Ok))
         return;
-    QProgressBar* pb = m_progress;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_grid->setEnabled(false);
-    if (pb) {
-        pb->setRange(0, int(users.size()));
-        pb->setValue(0);
-    }
-    QString err;
-    personnel::deleteEmployees(
-        m_w.dataModule().db(), users, personnel::templateDir(),
-        [pb] {
-            if (pb)
-                pb->setValue(pb->value() + 1);
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The stop button ends the deletion between two committed groups: every employee is then
+    // either wholly deleted or untouched, and the grid shows those left.
+    auto err = std::make_shared<QString>();
+    runJob(
+        [users, dir = personnel::templateDir(), err](ops::OperationContext& ctx) {
+            ctx.setRunning(true);
+            JobProgress progress(ctx, int(users.size()));
+            personnel::deleteEmployees(
+                ctx.database(), users, dir, [&progress] { progress.step(); }, err.get(),
+                [&ctx] { return ctx.running(); });
+            ctx.setRunning(false);
         },
-        &err);
-    m_grid->setEnabled(true);
-    m_grid->clearSelection();
-    QApplication::restoreOverrideCursor();
-    if (!err.isEmpty())
-        m_w.prompter().information(err);
-    reloadGrid();
+        true,
+        [this, err] {
+            m_grid->clearSelection();
+            if (!err->isEmpty())
+                m_w.prompter().information(*err);
+            reloadGrid();
+        });
 }
 
 void PersonnelPanel::S_SearchUClick() {
@@ -492,9 +532,9 @@ void PersonnelPanel::S_SearchUClick() {
 
 void PersonnelPanel::S_SetPowerClick() {
     const QStringList users = selectedUserids();
-    if (users.isEmpty())
+    if (users.isEmpty() || jobRunning())
         return;
-    TFrmSetPower dlg(m_w.dataModule(), m_w.prompter(), users, &m_w);
+    TFrmSetPower dlg(m_w.dataModule(), m_w.prompter(), m_w.worker(), users, &m_w);
     dlg.FillRightsTree(users.size() == 1 ? users.first() : QString());
     if (dlg.exec() == QDialog::Accepted)
         reloadGrid();
@@ -502,11 +542,11 @@ void PersonnelPanel::S_SetPowerClick() {
 
 void PersonnelPanel::S_CopyPowerClick() {
     const QStringList users = selectedUserids();
-    if (users.isEmpty())
+    if (users.isEmpty() || jobRunning())
         return;
     bool copied = false;
     {
-        TFrmCopyPower dlg(m_w.dataModule(), m_w.prompter(), users, &m_w);
+        TFrmCopyPower dlg(m_w.dataModule(), m_w.prompter(), m_w.worker(), users, &m_w);
         dlg.exec();
         copied = dlg.copied();
     }

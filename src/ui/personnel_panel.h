@@ -1,6 +1,8 @@
 #pragma once
 #include "personnel/dept_tree.h"
 #include "personnel/employee_grid_model.h"
+#include "ops/operation_worker.h"
+#include "ui/widget_lock.h"
 
 #include <QImage>
 #include <QObject>
@@ -11,6 +13,7 @@ class QAction;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
+class QPushButton;
 class QStandardItemModel;
 class QTableView;
 class QToolButton;
@@ -55,6 +58,8 @@ public:
         QTreeView* deptTree = nullptr;      // cxTreeView1
         QTableView* employeeGrid = nullptr; // cxGrid2
         QProgressBar* progress = nullptr;   // PB_
+        QPushButton* stop = nullptr;        // SP_Stop
+        OperationStarters starters;         // disabled while a change of the register runs
         RibbonItems ribbon;
     };
 
@@ -78,6 +83,14 @@ public:
     // The photo dialogs of the employee dialog, once they exist.
     void setPhotoDialogs(std::function<QImage(QWidget*, const QImage&)> fromFile,
                          std::function<QImage(QWidget*)> fromCamera);
+
+    // A change of the register (deleting or moving employees, deleting a department) is
+    // queued or running on the window's worker.
+    bool jobRunning() const { return m_jobId != 0; }
+
+signals:
+    // Such a change has ended and the grid or the tree shows its outcome.
+    void jobEnded();
 
 public slots:
     void cxTreeView1Click();
@@ -104,11 +117,17 @@ private:
     void filterByDept(bool requeryRights);
     void applyColumnVisibility();
     void showEditUser(bool addMode);
+    // Runs `job` on the window's worker with the ribbon, the terminal lists, the department
+    // tree and the employee grid disabled; `after` runs on the window's thread once it ended.
+    // A stoppable job gets the stop button while it runs.
+    void runJob(ops::Job job, bool stoppable, std::function<void()> after);
 
     TFrmMain& m_w;
     QTreeView* m_tree = nullptr;
     QTableView* m_grid = nullptr;
     QProgressBar* m_progress = nullptr;
+    QPushButton* m_stop = nullptr;
+    OperationStarters m_starters;
     RibbonItems m_ribbon;
     QStandardItemModel* m_deptModel = nullptr;
     personnel::DeptTree m_dept;
@@ -123,6 +142,8 @@ private:
     QString m_inputDeptName; // TFrmInputDept's answer
     std::function<QImage(QWidget*, const QImage&)> m_pictureDialog;
     std::function<QImage(QWidget*)> m_cameraDialog;
+    int m_jobId = 0; // the running change's job, 0 when none
+    WidgetLock m_lock;
 };
 
 } // namespace mirelo::ui

@@ -1,10 +1,13 @@
 #include "ui/personnel_rights_dialogs.h"
 
+#include "ops/operation_worker.h"
 #include "ops/prompter.h"
+#include "personnel/employee.h"
 #include "personnel/personnel_texts.h"
 #include "store/data_module.h"
 #include "ui/lang_apply.h"
 #include "ui/personnel_views.h"
+#include "ui/window_job.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -18,6 +21,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace mirelo::ui {
 
@@ -32,9 +36,10 @@ void reportDbError(ops::Prompter& p, const QString& error) {
 
 // ---- TFrmSetPower ----
 
-TFrmSetPower::TFrmSetPower(store::DataModule& dm, ops::Prompter& prompter, QStringList targets,
-                           QWidget* parent)
-    : QDialog(parent), m_dm(dm), m_prompter(prompter), m_targets(std::move(targets)) {
+TFrmSetPower::TFrmSetPower(store::DataModule& dm, ops::Prompter& prompter,
+                           ops::OperationWorker& worker, QStringList targets, QWidget* parent)
+    : QDialog(parent), m_dm(dm), m_prompter(prompter), m_worker(worker),
+      m_targets(std::move(targets)) {
     setObjectName(QStringLiteral("TFrmSetPower"));
     setWindowTitle(QStringLiteral("设置权限"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -57,14 +62,14 @@ TFrmSetPower::TFrmSetPower(store::DataModule& dm, ops::Prompter& prompter, QStri
     m_ok = new QPushButton(QStringLiteral("确定(&O)"), this);
     m_ok->setObjectName(QStringLiteral("S_OK"));
     m_ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    cancel->setObjectName(QStringLiteral("S_Exit"));
+    m_cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
+    m_cancel->setObjectName(QStringLiteral("S_Exit"));
     connect(m_ok, &QPushButton::clicked, this, &TFrmSetPower::S_OKClick);
-    connect(cancel, &QPushButton::clicked, this, &TFrmSetPower::S_ExitClick);
+    connect(m_cancel, &QPushButton::clicked, this, &TFrmSetPower::S_ExitClick);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(m_ok);
-    buttons->addWidget(cancel);
+    buttons->addWidget(m_cancel);
     auto* column = new QVBoxLayout(this);
     column->addWidget(m_tree, 1);
     column->addLayout(buttons);
@@ -109,28 +114,53 @@ void TFrmSetPower::showEvent(QShowEvent* e) {
 }
 
 void TFrmSetPower::S_OKClick() {
-    if (!m_ok->isEnabled())
+    if (!m_ok->isEnabled() || saving())
         return;
-    QString err;
-    const bool ok =
-        personnel::saveRights(m_dm.db(), m_targets, m_rights.tickedClientNumbers(), &err);
-    m_dm.requeryMachine();
-    if (!ok) {
-        reportDbError(m_prompter, err);
-        return;
-    }
-    accept();
+    // The worker saves a snapshot of the employees and the ticked terminals on its own
+    // connection, all of them or none.
+    struct Outcome {
+        bool ok = false;
+        QString error;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    const QStringList targets = m_targets;
+    const QStringList numbers = m_rights.tickedClientNumbers();
+    m_lock.lock({m_tree, m_ok, m_cancel});
+    m_jobId = postJob(
+        m_worker, this,
+        [targets, numbers, outcome](ops::OperationContext& ctx) {
+            JobProgress progress(ctx, int(targets.size()));
+            outcome->ok = personnel::saveRights(ctx.database(), targets, numbers, &outcome->error,
+                                                [&progress] { progress.step(); });
+        },
+        [this, outcome](const QString& failure) {
+            m_jobId = 0;
+            m_lock.unlock();
+            if (!outcome->ok || !failure.isEmpty()) {
+                m_dm.requeryMachine();
+                reportDbError(m_prompter, failure.isEmpty() ? outcome->error : failure);
+                return;
+            }
+            // The window reads the rights again as it reloads the grid.
+            accept();
+        });
 }
 
 void TFrmSetPower::S_ExitClick() {
     reject();
 }
 
+void TFrmSetPower::reject() {
+    if (!saving())
+        QDialog::reject();
+}
+
 // ---- TFrmCopyPower ----
 
-TFrmCopyPower::TFrmCopyPower(store::DataModule& dm, ops::Prompter& prompter, QStringList targets,
-                             QWidget* parent)
-    : QDialog(parent), m_dm(dm), m_prompter(prompter), m_targets(std::move(targets)) {
+TFrmCopyPower::TFrmCopyPower(store::DataModule& dm, ops::Prompter& prompter,
+                             ops::OperationWorker& worker, QStringList targets, QWidget* parent)
+    : QDialog(parent), m_dm(dm), m_prompter(prompter), m_worker(worker),
+      m_targets(std::move(targets)) {
     setObjectName(QStringLiteral("TFrmCopyPower"));
     setWindowTitle(QStringLiteral("复制功能权限"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -157,18 +187,22 @@ TFrmCopyPower::TFrmCopyPower(store::DataModule& dm, ops::Prompter& prompter, QSt
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     m_progress->setTextVisible(false);
+    connect(&m_worker, &ops::OperationWorker::progressPosition, m_progress, [this](int pos) {
+        if (m_jobStarted)
+            m_progress->setValue(qBound(0, pos, m_progress->maximum()));
+    });
 
     m_ok = new QPushButton(QStringLiteral("确定(&O)"), this);
     m_ok->setObjectName(QStringLiteral("S_OK"));
     m_ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    cancel->setObjectName(QStringLiteral("S_Exit"));
+    m_cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
+    m_cancel->setObjectName(QStringLiteral("S_Exit"));
     connect(m_ok, &QPushButton::clicked, this, &TFrmCopyPower::S_OKClick);
-    connect(cancel, &QPushButton::clicked, this, &TFrmCopyPower::S_ExitClick);
+    connect(m_cancel, &QPushButton::clicked, this, &TFrmCopyPower::S_ExitClick);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(m_ok);
-    buttons->addWidget(cancel);
+    buttons->addWidget(m_cancel);
 
     auto* column = new QVBoxLayout(this);
     column->addLayout(source);
@@ -184,11 +218,7 @@ void TFrmCopyPower::showEvent(QShowEvent* e) {
 
 bool TFrmCopyPower::sourceOnFile() {
     QString err;
-    const bool found =
-        !store::selectRows(m_dm.db(),
-                           QStringLiteral("SELECT Userid FROM Userinfo WHERE Userid = ?"),
-                           {m_uid->text()}, &err)
-             .isEmpty();
+    const bool found = personnel::useridExists(m_dm.db(), m_uid->text(), &err);
     if (!found)
         m_prompter.information(
             err.isEmpty() ? personnel::messageText("Msg115", "输入的人员编号不存在，请检查！")
@@ -199,43 +229,68 @@ bool TFrmCopyPower::sourceOnFile() {
 void TFrmCopyPower::SpeedButton1Click() {
     if (m_uid->text().isEmpty() || !sourceOnFile())
         return;
-    TFrmSetPower view(m_dm, m_prompter, {}, this);
+    TFrmSetPower view(m_dm, m_prompter, m_worker, {}, this);
     view.FillRightsTree(m_uid->text());
     view.setViewOnly(true);
     view.exec();
 }
 
 void TFrmCopyPower::S_OKClick() {
-    if (m_uid->text().isEmpty() || !sourceOnFile())
+    if (m_uid->text().isEmpty() || copying() || !sourceOnFile())
         return;
     if (!m_prompter.confirm(personnel::messageText("Msg113", "确定要复制选择人员的功能权限吗？"),
                             ops::DefaultButton::Ok))
         return;
     m_progress->setRange(0, qMax(1, int(m_targets.size())));
     m_progress->setValue(0);
-    m_ok->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const personnel::CopyPowerResult r =
-        personnel::copyPower(m_dm.db(), m_uid->text(), m_targets, [this] {
-            m_progress->setValue(m_progress->value() + 1);
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        });
-    m_dm.requeryUser();
-    m_dm.requeryMachine();
-    m_ok->setEnabled(true);
-    QApplication::restoreOverrideCursor();
-    // QryUser was read again: the grid must follow even when nobody was changed.
-    m_copied = r.sourceFound;
-    if (!r.error.isEmpty()) {
-        reportDbError(m_prompter, r.error);
-        return;
-    }
-    m_prompter.information(personnel::messageText("Msg114", "复制选择人员的功能权限完成！"));
-    accept();
+    m_lock.lock({m_uid, m_view, m_ok, m_cancel});
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    // The worker copies onto a snapshot of the targets on its own connection, all of them or
+    // none.
+    auto result = std::make_shared<personnel::CopyPowerResult>();
+    const QString source = m_uid->text();
+    const QStringList targets = m_targets;
+    m_jobId = postJob(
+        m_worker, this,
+        [source, targets, result](ops::OperationContext& ctx) {
+            JobProgress progress(ctx, int(targets.size()));
+            *result = personnel::copyPower(ctx.database(), source, targets,
+                                           [&progress] { progress.step(); });
+        },
+        [this, result](const QString& failure) {
+            m_jobId = 0;
+            m_jobStarted = false;
+            m_lock.unlock();
+            QApplication::restoreOverrideCursor();
+            personnel::CopyPowerResult r = *result;
+            if (r.error.isEmpty())
+                r.error = failure;
+            // The source deleted since it was looked up: nothing was copied.
+            if (r.error.isEmpty() && !r.sourceFound)
+                r.error = personnel::messageText("Msg115", "输入的人员编号不存在，请检查！");
+            // The grid follows even when nobody was changed.
+            m_copied = r.sourceFound;
+            if (!r.error.isEmpty()) {
+                m_dm.requeryUser();
+                m_dm.requeryMachine();
+                reportDbError(m_prompter, r.error);
+                return;
+            }
+            // The window reads the employees and their rights again as it reloads the grid.
+            m_prompter.information(
+                personnel::messageText("Msg114", "复制选择人员的功能权限完成！"));
+            accept();
+        },
+        [this] { m_jobStarted = true; });
 }
 
 void TFrmCopyPower::S_ExitClick() {
     reject();
+}
+
+void TFrmCopyPower::reject() {
+    if (!copying())
+        QDialog::reject();
 }
 
 } // namespace mirelo::ui

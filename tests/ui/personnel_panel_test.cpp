@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
@@ -26,6 +27,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -47,6 +49,25 @@ void shot(QWidget* w, const char* name) {
         return;
     QApplication::processEvents();
     w->grab().save(QDir(dir).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
+}
+
+// The scripted answers, and something done as each question is asked (e.g. a change of the
+// database behind the dialog's back).
+class HookedPrompter : public ScriptedPrompter {
+public:
+    bool confirm(const QString& text, mirelo::ops::DefaultButton defaultButton) override {
+        if (onConfirm)
+            onConfirm(text);
+        return ScriptedPrompter::confirm(text, defaultButton);
+    }
+    std::function<void(const QString&)> onConfirm;
+};
+
+bool waitFor(const std::function<bool()>& done, int ms = 15000) {
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
 }
 
 // Runs `act` on the next modal dialog of type T once it is open.
@@ -121,9 +142,39 @@ protected:
     QToolButton* button(const char* name) const {
         return m_window->findChild<QToolButton*>(QString::fromLatin1(name));
     }
+    // Runs `use` on a connection of the test's own to the window's database.
+    void elsewhere(const std::function<void(const QSqlDatabase&)>& use) {
+        {
+            mirelo::store::OpenResult r = mirelo::store::Database::open(
+                mirelo::store::defaultConnectionString(m_dir), "check");
+            ASSERT_TRUE(r.ok()) << r.error.toStdString();
+            use(r.db);
+        }
+        mirelo::store::Database::close("check");
+    }
+    // The first column of what the database holds.
+    QStringList column(const QString& sql) {
+        QStringList out;
+        elsewhere([&](const QSqlDatabase& db) {
+            for (const QSqlRecord& rec : mirelo::store::selectRows(db, sql))
+                out << rec.value(0).toString();
+        });
+        return out;
+    }
+    // Starts a change of the register and waits for its job: the grid and the tree stay
+    // disabled until it has ended.
+    void runChange(const std::function<void()>& start) {
+        start();
+        ASSERT_TRUE(panel()->jobRunning());
+        EXPECT_FALSE(m_window->findChild<QTableView*>("cxGrid2")->isEnabled());
+        EXPECT_FALSE(m_window->findChild<QTreeView*>("cxTreeView1")->isEnabled());
+        ASSERT_TRUE(waitFor([&] { return !panel()->jobRunning(); }));
+        EXPECT_TRUE(m_window->findChild<QTableView*>("cxGrid2")->isEnabled());
+        EXPECT_TRUE(m_window->findChild<QTreeView*>("cxTreeView1")->isEnabled());
+    }
 
     QString m_dir;
-    ScriptedPrompter m_prompter;
+    HookedPrompter m_prompter;
     std::unique_ptr<TFrmMain> m_window;
 };
 
@@ -252,6 +303,93 @@ TEST_F(PersonnelPanelTest, SelectionSurvivesAChangeAndAFailedSearchKeepsTheGrid)
     EXPECT_EQ(grid->rowCount(), 3);
     EXPECT_EQ(grid->data(grid->index(0, EmployeeGridModel::ColName)).toString(),
               QStringLiteral("张伟"));
+}
+
+// Deleting and moving employees, copying rights and deleting a department run on the worker:
+// afterwards the database, the grid, the selection and the tree are what the change made, and
+// the same texts are shown.
+TEST_F(PersonnelPanelTest, ChangesRunOnTheWorkerAndTheGridShowsTheirOutcome) {
+    TFrmMain& w = open();
+    EmployeeGridModel* grid = panel()->gridModel();
+    auto* view = w.findChild<QTableView*>("cxGrid2");
+
+    // Employee 3 moves to 销售部 and stays selected.
+    view->selectRow(grid->rowOfUserid("3"));
+    onDialog<mirelo::ui::TFrmSdept>([](mirelo::ui::TFrmSdept* dlg) {
+        const QAbstractItemModel* m = dlg->tree()->model();
+        const QModelIndexList hit =
+            m->match(m->index(0, 0), Qt::DisplayRole, QStringLiteral("销售部"), 1,
+                     Qt::MatchRecursive | Qt::MatchExactly);
+        ASSERT_EQ(hit.size(), 1);
+        dlg->tree()->setCurrentIndex(hit.first());
+        dlg->findChild<QPushButton*>("S_OK")->click();
+    });
+    runChange([&] { button("S_Move")->click(); });
+    EXPECT_EQ(column("SELECT Deptid FROM Userinfo WHERE Userid = '3'"), QStringList{"3"});
+    EXPECT_EQ(panel()->selectedUserids(), QStringList{"3"});
+
+    // Everyone gets employee 1's group, mode and rights; the dialog closes after Msg114.
+    panel()->S_AllUClick();
+    onDialog<mirelo::ui::TFrmCopyPower>([](mirelo::ui::TFrmCopyPower* dlg) {
+        dlg->sourceEdit()->setText("1");
+        dlg->findChild<QPushButton*>("S_OK")->click();
+    });
+    button("S_Copypower")->click();
+    EXPECT_EQ(m_prompter.informations, QStringList{"复制选择人员的功能权限完成！"});
+    for (int r = 0; r < grid->rowCount(); ++r)
+        EXPECT_EQ(grid->data(grid->index(r, EmployeeGridModel::ColTerminals)).toString(),
+                  QStringLiteral("2"));
+    EXPECT_EQ(panel()->selectedUserids().size(), 3);
+    m_prompter.informations.clear();
+
+    // Employee 2 is deleted with its rights; nobody is selected afterwards.
+    view->clearSelection();
+    view->selectRow(grid->rowOfUserid("2"));
+    runChange([&] { button("S_DelU")->click(); });
+    EXPECT_EQ(column("SELECT Userid FROM Userinfo ORDER BY Userid"), (QStringList{"1", "3"}));
+    EXPECT_EQ(column("SELECT Userid FROM UserPower WHERE Userid = '2'"), QStringList{});
+    EXPECT_EQ(grid->rowCount(), 2);
+    EXPECT_LT(grid->rowOfUserid("2"), 0);
+    EXPECT_TRUE(panel()->selectedUserids().isEmpty());
+
+    // 销售部 goes from the tree and the database; its employee moves up to 总公司.
+    const int sales = panel()->deptTree().findByDeptId(3);
+    ASSERT_GE(sales, 0);
+    panel()->selectDeptNode(sales);
+    runChange([&] { panel()->S_DelDClick(); });
+    EXPECT_EQ(column("SELECT DeptName FROM Dept ORDER BY Deptid"),
+              (QStringList{"总公司", "生产部", "一车间"}));
+    EXPECT_EQ(column("SELECT Deptid FROM Userinfo WHERE Userid = '3'"), QStringList{"1"});
+    EXPECT_LT(panel()->deptTree().findByDeptId(3), 0);
+    EXPECT_EQ(panel()->deptTree().flatOrder().size(), 3);
+    EXPECT_TRUE(m_prompter.informations.isEmpty())
+        << m_prompter.informations.join('|').toStdString();
+}
+
+// The source employee deleted (at another workstation) between the lookup and the copy: the
+// copy changes nobody and says the number is not on file, instead of reporting it done.
+TEST_F(PersonnelPanelTest, CopyingFromAnEmployeeDeletedMeanwhileSaysSo) {
+    TFrmMain& w = open();
+    auto* view = w.findChild<QTableView*>("cxGrid2");
+    view->selectRow(panel()->gridModel()->rowOfUserid("2"));
+    m_prompter.onConfirm = [this](const QString&) {
+        elsewhere([](const QSqlDatabase& db) {
+            QSqlQuery q(db);
+            EXPECT_TRUE(q.exec("DELETE FROM Userinfo WHERE Userid = '1'"));
+        });
+    };
+    bool stayedOpen = false;
+    onDialog<mirelo::ui::TFrmCopyPower>([&](mirelo::ui::TFrmCopyPower* dlg) {
+        dlg->sourceEdit()->setText("1");
+        dlg->findChild<QPushButton*>("S_OK")->click();
+        ASSERT_TRUE(waitFor([&] { return !dlg->copying(); }));
+        stayedOpen = dlg->isVisible();
+        dlg->reject();
+    });
+    button("S_Copypower")->click();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(m_prompter.informations, QStringList{"输入的人员编号不存在，请检查！"});
+    EXPECT_EQ(column("SELECT ClientNumber FROM UserPower WHERE Userid = '2'"), QStringList{});
 }
 
 } // namespace

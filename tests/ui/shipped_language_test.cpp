@@ -193,9 +193,9 @@ TEST_P(ShippedLanguageTest, MainWindowAndDialogsShowCompleteTexts) {
     checkDialog(inputDept);
     ui::TFrmSdept moveDept(w.dataModule().db(), m_prompter, &w);
     checkDialog(moveDept);
-    ui::TFrmSetPower rights(w.dataModule(), m_prompter, {}, &w);
+    ui::TFrmSetPower rights(w.dataModule(), m_prompter, w.worker(), {}, &w);
     checkDialog(rights);
-    ui::TFrmCopyPower copyRights(w.dataModule(), m_prompter, {}, &w);
+    ui::TFrmCopyPower copyRights(w.dataModule(), m_prompter, w.worker(), {}, &w);
     checkDialog(copyRights);
     ui::EditUserContext ctx;
     ctx.dm = &w.dataModule();

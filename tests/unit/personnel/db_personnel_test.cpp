@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlRecord>
+#include <QThread>
 
 using namespace mirelo::personnel;
 using mirelo::testing::DbTest;
@@ -218,6 +219,50 @@ TEST_P(DbPersonnelTest, DeletingEmployeesRemovesEverythingThatReferstoThem) {
     EXPECT_FALSE(QFile::exists(templatePath(m_templates, "8", 1)));
     EXPECT_TRUE(QFile::exists(templatePath(m_templates, "9", 0)));
     EXPECT_EQ(rightsOf("9"), QStringList{"1:0"});
+}
+
+// The stop button ends a deletion only between committed groups: the employees of the groups
+// written are wholly gone, the others wholly there, rows and template files alike.
+TEST_P(DbPersonnelTest, AStoppedDeletionLeavesNoEmployeeHalfDeleted) {
+    for (const char* u : {"1", "2", "3"}) {
+        addUser(u, "x");
+        exec("INSERT INTO UserPower (Userid, ClientNumber, PowerFlag) VALUES (?, '1', 0)", {u});
+        exec("INSERT INTO Usershift (Userid) VALUES (?)", {u});
+        touch(templatePath(m_templates, u, 0));
+    }
+    // The first employee takes longer than a group, so its group is committed after it; the
+    // stop is asked for while it is written.
+    bool go = true;
+    int steps = 0;
+    const int deleted = deleteEmployees(
+        db(), {"1", "2", "3"}, m_templates,
+        [&] {
+            if (++steps == 1) {
+                QThread::msleep(300);
+                go = false;
+            }
+        },
+        nullptr, [&] { return go; });
+    EXPECT_EQ(deleted, 1);
+    EXPECT_EQ(steps, 1);
+    for (const char* t : {"Userinfo", "UserPower", "Usershift"}) {
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Userid = '1'")
+                            .arg(QLatin1String(t))),
+                  0)
+            << t;
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Userid IN ('2', '3')")
+                            .arg(QLatin1String(t))),
+                  2)
+            << t;
+    }
+    EXPECT_FALSE(QFile::exists(templatePath(m_templates, "1", 0)));
+    EXPECT_TRUE(QFile::exists(templatePath(m_templates, "2", 0)));
+    EXPECT_TRUE(QFile::exists(templatePath(m_templates, "3", 0)));
+
+    // Stopped before it began: nobody is touched.
+    EXPECT_EQ(deleteEmployees(db(), {"2", "3"}, m_templates, {}, nullptr, [] { return false; }),
+              0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Userinfo"), 2);
 }
 
 TEST_P(DbPersonnelTest, RightsTreeTicksStoredTerminalsAndSavesForEveryEmployee) {
