@@ -3,8 +3,8 @@
 #include "ops/prompter.h"
 #include "ops/terminal_list.h"
 #include "personnel/employee.h"
-#include "personnel/personnel_texts.h"
 #include "store/data_module.h"
+#include "store/texts.h"
 #include "ui/main_window.h"
 #include "ui/personnel_dept_dialogs.h"
 #include "ui/personnel_edit_user.h"
@@ -368,8 +368,7 @@ void PersonnelPanel::S_DelDClick() {
     const int node = selectedDeptNode();
     if (!personnel::deleteDeptEnabled(m_dept, node))
         return;
-    if (!m_w.prompter().confirm(personnel::messageText("Msg80", " 确定要删除当前选择的部门吗？"),
-                                ops::DefaultButton::Ok))
+    if (!m_w.prompter().confirm(store::text(texts::Msg80), ops::DefaultButton::Ok))
         return;
     const personnel::DeptResult r = personnel::deleteDept(m_w.dataModule().db(), m_dept, node);
     if (!r.ok) {
@@ -456,8 +455,7 @@ void PersonnelPanel::S_DelUClick() {
     const QStringList users = selectedUserids();
     if (users.isEmpty())
         return;
-    if (!m_w.prompter().confirm(personnel::messageText("Msg81", "确定要删除选中的员工吗？"),
-                                ops::DefaultButton::Ok))
+    if (!m_w.prompter().confirm(store::text(texts::Msg81), ops::DefaultButton::Ok))
         return;
     auto* pb = m_w.findChild<QProgressBar*>(QStringLiteral("PB_"));
     QApplication::setOverrideCursor(Qt::WaitCursor);

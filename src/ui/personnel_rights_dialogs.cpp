@@ -1,8 +1,8 @@
 #include "ui/personnel_rights_dialogs.h"
 
 #include "ops/prompter.h"
-#include "personnel/personnel_texts.h"
 #include "store/data_module.h"
+#include "store/texts.h"
 #include "ui/lang_apply.h"
 #include "ui/personnel_views.h"
 
@@ -190,9 +190,7 @@ bool TFrmCopyPower::sourceOnFile() {
                            {m_uid->text()}, &err)
              .isEmpty();
     if (!found)
-        m_prompter.information(
-            err.isEmpty() ? personnel::messageText("Msg115", "输入的人员编号不存在，请检查！")
-                          : err);
+        m_prompter.information(err.isEmpty() ? store::text(texts::Msg115) : err);
     return found;
 }
 
@@ -208,8 +206,7 @@ void TFrmCopyPower::SpeedButton1Click() {
 void TFrmCopyPower::S_OKClick() {
     if (m_uid->text().isEmpty() || !sourceOnFile())
         return;
-    if (!m_prompter.confirm(personnel::messageText("Msg113", "确定要复制选择人员的功能权限吗？"),
-                            ops::DefaultButton::Ok))
+    if (!m_prompter.confirm(store::text(texts::Msg113), ops::DefaultButton::Ok))
         return;
     m_progress->setRange(0, qMax(1, int(m_targets.size())));
     m_progress->setValue(0);
@@ -230,7 +227,7 @@ void TFrmCopyPower::S_OKClick() {
         reportDbError(m_prompter, r.error);
         return;
     }
-    m_prompter.information(personnel::messageText("Msg114", "复制选择人员的功能权限完成！"));
+    m_prompter.information(store::text(texts::Msg114));
     accept();
 }
 
