@@ -3,7 +3,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config python3
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-speech-dev qt6-declarative-dev qt6-multimedia-dev qt6-speech-flite-plugin
   qt6-translations-l10n libqt6svg6 libqt6sql6-sqlite libqt6sql6-psql libxkbcommon-dev libgl-dev
   libxlsxwriter-dev unzip libgtest-dev libgmock-dev libbenchmark-dev

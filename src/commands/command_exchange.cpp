@@ -3,13 +3,8 @@
 #include "commands/commands_log.h"
 #include "link/frame.h"
 #include "link/link.h"
-#include "store/lang_text.h"
 
 namespace mirelo::commands {
-
-QString messageText(const char* key, const char* def) {
-    return store::messageText(key, def);
-}
 
 void reportLine(session::CommandContext& ctx, const QString& caption, const QString& text) {
     ctx.infoLine(caption + text);

@@ -8,9 +8,6 @@
 
 namespace mirelo::commands {
 
-// A text of section "Message" of the language file, with its built-in default.
-QString messageText(const char* key, const char* def);
-
 // Appends caption + text as an information line.
 void reportLine(session::CommandContext& ctx, const QString& caption, const QString& text);
 

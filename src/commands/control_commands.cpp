@@ -3,6 +3,7 @@
 #include "commands/command_exchange.h"
 #include "core/clock.h"
 #include "link/frame.h"
+#include "store/texts.h"
 
 namespace mirelo::commands {
 
@@ -44,29 +45,28 @@ bool modelSupportsNetwork(const QString& model) {
 bool SetClock(session::CommandContext& ctx, const QString& caption, qint64 serial) {
     // The time is taken once, when the frame is built.
     return simpleCommand(ctx, caption, serial, Command::SetClock, clockData(mirelo::clock().now()),
-                         messageText("Msg1", "同步时间失败"), messageText("Msg2", "同步时间成功"));
+                         store::text(texts::Msg1), store::text(texts::Msg2));
 }
 
 bool Initialise(session::CommandContext& ctx, const QString& caption, qint64 serial) {
-    return simpleCommand(ctx, caption, serial, Command::Initialise, {},
-                         messageText("Msg3", "初始化失败"), messageText("Msg4", "初始化成功"));
+    return simpleCommand(ctx, caption, serial, Command::Initialise, {}, store::text(texts::Msg3),
+                         store::text(texts::Msg4));
 }
 
 bool OpenDoor(session::CommandContext& ctx, const QString& caption, qint64 serial) {
-    return simpleCommand(ctx, caption, serial, Command::OpenDoor, {},
-                         messageText("Msg5", "软件开门失败"), messageText("Msg6", "软件开门成功"));
+    return simpleCommand(ctx, caption, serial, Command::OpenDoor, {}, store::text(texts::Msg5),
+                         store::text(texts::Msg6));
 }
 
 bool ClearAdministrators(session::CommandContext& ctx, const QString& caption, qint64 serial) {
-    return simpleCommand(ctx, caption, serial, Command::ClearAdmins, {},
-                         messageText("Msg163", "清除管理员失败"),
-                         messageText("Msg164", "清除管理员成功"));
+    return simpleCommand(ctx, caption, serial, Command::ClearAdmins, {}, store::text(texts::Msg163),
+                         store::text(texts::Msg164));
 }
 
 bool ReadModel(session::CommandContext& ctx, const QString& caption, qint64 serial) {
     const link::ExchangeResult r = transact(ctx, serial, Command::ReadModel);
     if (!r.ok()) {
-        reportLine(ctx, caption, messageText("Msg165", "获取终端型号失败"));
+        reportLine(ctx, caption, store::text(texts::Msg165));
         return false;
     }
     ctx.machine().Model = modelName(link::replyData(r.reply));
@@ -74,7 +74,7 @@ bool ReadModel(session::CommandContext& ctx, const QString& caption, qint64 seri
 }
 
 QString noSuchFunctionText() {
-    return messageText("Msg99", "该机型无此功能");
+    return store::text(texts::Msg99);
 }
 
 } // namespace mirelo::commands

@@ -4,6 +4,7 @@
 #include "commands/commands_log.h"
 #include "link/frame.h"
 #include "link/link.h"
+#include "store/texts.h"
 
 #include <algorithm>
 #include <climits>
@@ -254,19 +255,19 @@ bool WriteRecordsBack(session::CommandContext& ctx, StoredPunchSource& source, q
 }
 
 QString countFailedText() {
-    return messageText("Msg119", "读取考勤机上的记录数信息失败");
+    return store::text(texts::Msg119);
 }
 QString noNewRecordsText() {
-    return messageText("Msg47", "没有新记录");
+    return store::text(texts::Msg47);
 }
 QString noRecordsText() {
-    return messageText("Msg48", "没有记录");
+    return store::text(texts::Msg48);
 }
 QString readFailedText() {
-    return messageText("Msg15", "读取考勤记录失败");
+    return store::text(texts::Msg15);
 }
 QString readDoneText(int total, int read) {
-    QString text = messageText("Msg16", "读取考勤记录完成，记录总数：%d ，读取成功：%d ");
+    QString text = store::text(texts::Msg16);
     for (int v : {total, read}) {
         const qsizetype at = text.indexOf(QLatin1String("%d"));
         if (at < 0)
@@ -276,13 +277,13 @@ QString readDoneText(int total, int read) {
     return text;
 }
 QString clearDoneText() {
-    return messageText("Msg116", "清除考勤记录成功");
+    return store::text(texts::Msg116);
 }
 QString clearFailedText() {
-    return messageText("Msg117", "清除考勤记录失败");
+    return store::text(texts::Msg117);
 }
 QString storeFailedText(const QString& why) {
-    QString text = messageText("MsgStoreFailed", "考勤记录无法保存到数据库：%s");
+    QString text = store::text(texts::MsgStoreFailed);
     return text.replace(QLatin1String("%s"), why);
 }
 

@@ -1,6 +1,6 @@
 #include "ops/batch_runner.h"
 
-#include "store/lang_text.h"
+#include "store/texts.h"
 
 #include <stdexcept>
 
@@ -18,7 +18,7 @@ int tickedCount(const QVector<TerminalItem>& items) {
 } // namespace
 
 QString noTerminalTickedText() {
-    return store::messageText("Msg40", "尚未选择考勤机！");
+    return store::text(texts::Msg40);
 }
 
 QString confirmationText(const QVector<TerminalItem>& items) {
@@ -26,7 +26,7 @@ QString confirmationText(const QVector<TerminalItem>& items) {
     for (const TerminalItem& it : items)
         if (it.checked)
             list += it.caption + QStringLiteral("\r\n");
-    QString text = store::messageText("Msg00", "本操作将处理所有选择的机器：%s确定要继续吗？");
+    QString text = store::text(texts::Msg00);
     // Only the first placeholder takes the list, as the formatting routine fills one argument.
     const qsizetype at = text.indexOf(QLatin1String("%s"));
     if (at >= 0)
@@ -46,7 +46,7 @@ BatchPlan prepareBatch(OperationId id, const QVector<TerminalItem>& snapshot,
         return plan;
     }
     if (plan.op->onEmployees && !employeesSelected) {
-        plan.refusal = store::messageText("NoSelected", "尚未选择人员！");
+        plan.refusal = store::text(texts::NoSelected);
         return plan;
     }
     plan.confirmation = confirmationText(snapshot);
@@ -104,7 +104,7 @@ BatchResult runBatch(OperationContext& ctx, const BatchPlan& plan) {
 
     result.stopped = op.stoppable && !ctx.running();
     if (result.stopped)
-        showAndLog(ctx, store::messageText("Msg110", "结束当前操作"));
+        showAndLog(ctx, store::text(texts::Msg110));
     else if (op.endText.present())
         ctx.statusText(op.endText.text());
     ctx.setRunning(false);
@@ -132,7 +132,7 @@ VisitOutcome runSingle(OperationContext& ctx, SinglePlan& plan) {
 }
 
 QString stopQuestion() {
-    return store::messageText("Msg109", "确定要结束当前的操作吗？");
+    return store::text(texts::Msg109);
 }
 
 } // namespace mirelo::ops

@@ -1,8 +1,23 @@
 #include "ops/live_columns.h"
 
-#include "store/lang_text.h"
+#include "store/texts.h"
 
 namespace mirelo::ops {
+
+namespace {
+
+namespace F = texts::FrmMain;
+// The column captions, keyed by the columns' object names.
+const store::TextKey* const kCaptions[] = {
+    &F::cxGrid1DBTableView1Column1_Caption,  &F::cxGrid1DBTableView1Column2_Caption,
+    &F::cxGrid1DBTableView1Column3_Caption,  &F::cxGrid1DBTableView1Column4_Caption,
+    &F::cxGrid1DBTableView1Column5_Caption,  &F::cxGrid1DBTableView1Column6_Caption,
+    &F::cxGrid1DBTableView1Column7_Caption,  &F::cxGrid1DBTableView1Column8_Caption,
+    &F::cxGrid1DBTableView1Column9_Caption,  &F::cxGrid1DBTableView1Column10_Caption,
+    &F::cxGrid1DBTableView1Column11_Caption, &F::cxGrid1DBTableView1Column12_Caption,
+};
+
+} // namespace
 
 QStringList liveColumnObjectNames() {
     QStringList names;
@@ -12,19 +27,16 @@ QStringList liveColumnObjectNames() {
 }
 
 QStringList liveColumnDefaultCaptions() {
-    return {QStringLiteral("编号"),     QStringLiteral("姓名"),     QStringLiteral("日期/时间"),
-            QStringLiteral("状态说明"), QStringLiteral("机器号"),   QStringLiteral("机器序列号"),
-            QStringLiteral("机器名称"), QStringLiteral("部门"),     QStringLiteral("职务"),
-            QStringLiteral("工作码"),   QStringLiteral("比对方式"), QStringLiteral("比对方式")};
+    QStringList captions;
+    for (const store::TextKey* c : kCaptions)
+        captions << QString::fromUtf8(c->def);
+    return captions;
 }
 
 QStringList liveColumnCaptions() {
-    const QStringList names = liveColumnObjectNames();
-    const QStringList defaults = liveColumnDefaultCaptions();
     QStringList captions;
-    for (qsizetype i = 0; i < names.size(); ++i)
-        captions << store::ReadLangText(QStringLiteral("FrmMain"), names[i] + ".Caption",
-                                        defaults[i]);
+    for (const store::TextKey* c : kCaptions)
+        captions << store::text(*c);
     return captions;
 }
 

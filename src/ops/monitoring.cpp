@@ -3,7 +3,7 @@
 #include "link/link.h"
 #include "ops/record_store.h"
 #include "store/database.h"
-#include "store/lang_text.h"
+#include "store/texts.h"
 
 #include <QSqlRecord>
 
@@ -149,16 +149,16 @@ int employeeCount(const QSqlDatabase& db, QString* error) {
 }
 
 QString readingRecordsText() {
-    return store::messageText("Msg61", "读取考勤记录...");
+    return store::text(texts::Msg61);
 }
 QString readDoneText() {
-    return store::messageText("Msg63", "读取考勤记录完成");
+    return store::text(texts::Msg63);
 }
 QString stoppedText() {
-    return store::messageText("Msg110", "结束当前操作");
+    return store::text(texts::Msg110);
 }
 QString otherOperationText() {
-    return store::messageText("Msg111", "正在执行其他操作，本次定时下载被忽略！");
+    return store::text(texts::Msg111);
 }
 
 QString liveTimeText(const QDateTime& t) {

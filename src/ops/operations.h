@@ -1,6 +1,7 @@
 #pragma once
 #include "ops/prompter.h"
 #include "ops/terminal_visit.h"
+#include "store/lang_text.h"
 
 #include <QString>
 #include <QVector>
@@ -30,10 +31,12 @@ enum class OperationId {
     SetGroups,  // apply groups in the group dialog
 };
 
-// A text of section "Message" with its built-in default; no key means no text.
+// A text of the language table (texts::...), or none.
 struct MessageKey {
-    const char* key = nullptr;
-    const char* def = nullptr;
+    constexpr MessageKey() = default;
+    constexpr MessageKey(const store::TextKey& text) : key(&text) {}
+
+    const store::TextKey* key = nullptr;
 
     bool present() const { return key != nullptr; }
     QString text() const; // the current language's text (empty when not present)

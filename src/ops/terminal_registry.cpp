@@ -1,7 +1,7 @@
 #include "ops/terminal_registry.h"
 
 #include "store/database.h"
-#include "store/lang_text.h"
+#include "store/texts.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -19,11 +19,6 @@ const char* const kSelectClash = "SELECT * FROM FingerClient WHERE Clientid=? OR
 
 constexpr int kMachineType = 2010;
 constexpr int kGroupNodes = 6; // "所有组" and the five groups
-
-QString resource(const char* key, const char* def) {
-    return store::ReadLangText(QStringLiteral("Resource"), QString::fromLatin1(key),
-                               QString::fromUtf8(def));
-}
 
 TerminalRecord recordOf(const QSqlRecord& r) {
     TerminalRecord t;
@@ -126,7 +121,7 @@ SaveResult TerminalRegistry::save(const TerminalForm& f) {
     SaveResult res;
     if (!complete(f)) {
         res.outcome = SaveOutcome::Incomplete;
-        res.message = store::messageText("Msg85", "终端信息输入不完整！");
+        res.message = store::text(texts::Msg85);
         res.focus = FormField::Number;
         return res;
     }
@@ -140,7 +135,7 @@ SaveResult TerminalRegistry::save(const TerminalForm& f) {
         return res;
     }
 
-    const QString duplicate = store::messageText("Msg86", "机器编号或机器序号已经存在！");
+    const QString duplicate = store::text(texts::Msg86);
     if (f.adding) {
         if (!clash.isEmpty()) {
             res.outcome = SaveOutcome::Duplicate;
@@ -275,7 +270,7 @@ TerminalForm formForItem(const TerminalItem& item) {
 QString modifyBlockedText(const TerminalList& list) {
     if (list.checkedCount() == 1)
         return {};
-    return store::messageText("Msg52", "请只选择一个考勤机！");
+    return store::text(texts::Msg52);
 }
 
 int CountTickedTerminals(const TerminalList& list) {
@@ -287,22 +282,22 @@ QStringList terminalHintLines(const TerminalItem& item) {
     const QString mode = item.subItems.value(SubLinkMode);
     const QString address = item.subItems.value(SubAddress);
     QStringList lines;
-    lines << resource("MachineID", "机器编号：") + number;
-    lines << resource("MachineName", "机器名称：") + item.subItems.value(SubName);
-    lines << resource("MachineSID", "机器序列号：") + item.subItems.value(SubSerial);
+    lines << store::text(texts::Resource::MachineID) + number;
+    lines << store::text(texts::Resource::MachineName) + item.subItems.value(SubName);
+    lines << store::text(texts::Resource::MachineSID) + item.subItems.value(SubSerial);
     if (mode == QLatin1String("0")) {
-        lines << resource("MachineFlag10", "连接方式：USB");
+        lines << store::text(texts::Resource::MachineFlag10);
     } else if (mode == QLatin1String("1")) {
-        lines << resource("MachineFlag20", "连接方式：网络");
-        lines << resource("MachineFlag21", "IP地址：") + address;
+        lines << store::text(texts::Resource::MachineFlag20);
+        lines << store::text(texts::Resource::MachineFlag21) + address;
     } else if (mode == QLatin1String("2")) {
-        lines << resource("MachineFlag22", "连接方式：RS485");
-        lines << resource("MachineFlag11", "串口号：") + address;
+        lines << store::text(texts::Resource::MachineFlag22);
+        lines << store::text(texts::Resource::MachineFlag11) + address;
     }
     if (item.subItems.value(SubAnswered) != QLatin1String("0"))
-        lines << resource("MachineLink2", "连接状态：正常");
+        lines << store::text(texts::Resource::MachineLink2);
     else
-        lines << resource("MachineLink1", "连接状态：异常");
+        lines << store::text(texts::Resource::MachineLink1);
     return lines;
 }
 

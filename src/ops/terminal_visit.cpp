@@ -2,6 +2,7 @@
 
 #include "commands/command_exchange.h"
 #include "link/link.h"
+#include "store/texts.h"
 
 namespace mirelo::ops {
 
@@ -28,7 +29,7 @@ VisitOutcome visitTerminal(OperationContext& ctx, int row, TerminalItem& item,
 
     link::Link* l = ctx.link();
     if (!l || !l->open(ctx.machine())) {
-        commands::reportLine(ctx, caption, commands::messageText("Msg42", "连接不到机器"));
+        commands::reportLine(ctx, caption, store::text(texts::Msg42));
         if (options.batch)
             ctx.progressAdvance(1);
         markItem(item, false);

@@ -1,7 +1,7 @@
 #include "personnel/dept_tree.h"
 
-#include "personnel/personnel_texts.h"
 #include "store/database.h"
+#include "store/texts.h"
 #include "store/transaction.h"
 
 #include <QHash>
@@ -153,8 +153,7 @@ DeptTree buildFrom(const QSqlDatabase& db, const QString& rootName, bool addRoot
 } // namespace
 
 QString rootDeptName() {
-    return store::ReadLangText(QStringLiteral("Resource"), QStringLiteral("DeptName"),
-                               QStringLiteral("总公司"));
+    return store::text(texts::Resource::DeptName);
 }
 
 DeptTree BuildDeptTree(const QSqlDatabase& db, const QString& rootName, QString* error) {
@@ -198,7 +197,7 @@ DeptResult addDept(const QSqlDatabase& db, const QString& name, int parentDeptId
     QSqlQuery q(db);
     if (!store::execSql(q, QStringLiteral("INSERT INTO Dept (DeptName, SupDeptid) VALUES (?, ?)"),
                         {name, parentDeptId})) {
-        r.message = messageText("Msg79", "输入的部门名称与已有部门重复！");
+        r.message = store::text(texts::Msg79);
         return r;
     }
     // DeptName is unique, so the name finds the row just written on every engine.
@@ -206,7 +205,7 @@ DeptResult addDept(const QSqlDatabase& db, const QString& name, int parentDeptId
     const QVector<QSqlRecord> rows = store::selectRows(
         db, QStringLiteral("SELECT Deptid FROM Dept WHERE DeptName = ?"), {name}, &err);
     if (rows.isEmpty()) {
-        r.message = err.isEmpty() ? messageText("Msg79", "输入的部门名称与已有部门重复！") : err;
+        r.message = err.isEmpty() ? store::text(texts::Msg79) : err;
         return r;
     }
     r.ok = true;
@@ -249,7 +248,7 @@ QString deleteDeptRefusal(DeptDeleteVerdict v) {
     switch (v) {
     case DeptDeleteVerdict::HasChildren:
     case DeptDeleteVerdict::TopLevelInUse:
-        return messageText("MsgDeptNotEmpty", "该部门下还有人员或下级部门，不能删除！");
+        return store::text(texts::MsgDeptNotEmpty);
     case DeptDeleteVerdict::Allowed:
     case DeptDeleteVerdict::NoNode:
     case DeptDeleteVerdict::FirstNode:

@@ -1,9 +1,8 @@
 #include "personnel/employee.h"
 
-#include "personnel/personnel_texts.h"
 #include "store/app_dir.h"
 #include "store/database.h"
-#include "store/lang_text.h"
+#include "store/texts.h"
 #include "store/transaction.h"
 
 #include <QDir>
@@ -168,11 +167,11 @@ FieldCheck checkUserid(const QString& userid) {
     FieldCheck c;
     c.field = EmployeeField::Userid;
     if (userid.isEmpty())
-        c.message = messageText("Msg83", "人员编号不能为空，请输入！");
+        c.message = store::text(texts::Msg83);
     else if (userid.startsWith(QLatin1Char('0')))
-        c.message = messageText("Msg159", "人员编号首位不能是0，请重新输入！");
+        c.message = store::text(texts::Msg159);
     else if (userid.size() > 8 || !allDigits(userid))
-        c.message = messageText("MsgUseridDigits", "人员编号只能是1到8位数字，请重新输入！");
+        c.message = store::text(texts::MsgUseridDigits);
     if (c.ok())
         c.field = EmployeeField::None;
     return c;
@@ -186,7 +185,7 @@ FieldCheck checkCardnum(const QString& card) {
     const qulonglong v = card.toULongLong(&ok);
     if (!allDigits(card) || !ok || v >= 4294967296ULL) {
         c.field = EmployeeField::Cardnum;
-        c.message = messageText("MsgCardDigits", "卡号必须是小于4294967296的数字，请重新输入！");
+        c.message = store::text(texts::MsgCardDigits);
     }
     return c;
 }
@@ -197,8 +196,7 @@ FieldCheck checkPwd(const QString& pwd) {
         return c;
     if (pwd.size() > 15 || !allDigits(pwd) || pwd.toULongLong() > 1048575ULL) {
         c.field = EmployeeField::Pwd;
-        c.message = messageText("MsgPwdDigits",
-                                "考勤密码只能是不超过15位、数值不大于1048575的数字，请重新输入！");
+        c.message = store::text(texts::MsgPwdDigits);
     }
     return c;
 }
@@ -256,8 +254,7 @@ SaveResult addEmployee(const QSqlDatabase& db, const Employee& e,
                        const QStringList& terminalNumbers) {
     if (const FieldCheck c = checkForSave(e); !c.ok())
         return refused(c);
-    const FieldCheck duplicate{EmployeeField::Userid,
-                               messageText("Msg84", "输入的人员编号已经存在，请重新输入！")};
+    const FieldCheck duplicate{EmployeeField::Userid, store::text(texts::Msg84)};
     if (useridExists(db, e.userid))
         return refused(duplicate);
 
@@ -318,7 +315,7 @@ SaveResult updateEmployee(const QSqlDatabase& db, const Employee& e) {
     }
     // Deleted meanwhile (from another workstation): saying "saved" would lose the edit silently.
     if (q.numRowsAffected() == 0) {
-        r.message = messageText("Msg115", "输入的人员编号不存在，请检查！");
+        r.message = store::text(texts::Msg115);
         return r;
     }
     r.ok = true;
@@ -377,7 +374,7 @@ FieldCheck checkEnrollNumber(const QSqlDatabase& db, const QString& userid) {
     FieldCheck c = checkUserid(userid);
     if (c.ok() && useridExists(db, userid)) {
         c.field = EmployeeField::Userid;
-        c.message = messageText("Msg84", "输入的人员编号已经存在，请重新输入！");
+        c.message = store::text(texts::Msg84);
     }
     return c;
 }

@@ -1,7 +1,7 @@
 #include "personnel/rights.h"
 
 #include "store/database.h"
-#include "store/lang_text.h"
+#include "store/texts.h"
 #include "store/transaction.h"
 
 #include <QSqlError>
@@ -72,20 +72,26 @@ QStringList RightsTree::tickedClientNumbers() const {
     return out;
 }
 
+namespace {
+
+namespace P = texts::FrmSetPower;
+const store::TextKey* const kGroupTexts[RightsTree::kGroups] = {
+    &P::cxTreeView1_Items_0_Text, &P::cxTreeView1_Items_1_Text, &P::cxTreeView1_Items_2_Text,
+    &P::cxTreeView1_Items_3_Text, &P::cxTreeView1_Items_4_Text};
+
+} // namespace
+
 QStringList defaultGroupTexts() {
     QStringList out;
-    for (int i = 1; i <= RightsTree::kGroups; ++i)
-        out << QStringLiteral("第%1组").arg(i);
+    for (const store::TextKey* t : kGroupTexts)
+        out << QString::fromUtf8(t->def);
     return out;
 }
 
 QStringList rightsGroupTexts() {
-    const QStringList defaults = defaultGroupTexts();
     QStringList out;
-    for (int i = 0; i < RightsTree::kGroups; ++i)
-        out << store::ReadLangText(QStringLiteral("FrmSetPower"),
-                                   QStringLiteral("cxTreeView1.Items[%1].Text").arg(i),
-                                   defaults.at(i));
+    for (const store::TextKey* t : kGroupTexts)
+        out << store::text(*t);
     return out;
 }
 

@@ -1,14 +1,24 @@
 #include "records/export_options.h"
 
+#include "store/texts.h"
+
 #include <QtGlobal>
 #include <algorithm>
 
 namespace mirelo::records {
 
 QStringList defaultExportFieldTexts() {
-    return {QStringLiteral("编号"),     QStringLiteral("姓名"),     QStringLiteral("日期/时间"),
-            QStringLiteral("机器号"),   QStringLiteral("机器名称"), QStringLiteral("状态"),
-            QStringLiteral("状态名称"), QStringLiteral("部门"),     QStringLiteral("职务")};
+    namespace F = texts::FrmMain;
+    static const store::TextKey* const fields[kExportFieldCount] = {
+        &F::E_Field_Items_0_Description, &F::E_Field_Items_1_Description,
+        &F::E_Field_Items_2_Description, &F::E_Field_Items_3_Description,
+        &F::E_Field_Items_4_Description, &F::E_Field_Items_5_Description,
+        &F::E_Field_Items_6_Description, &F::E_Field_Items_7_Description,
+        &F::E_Field_Items_8_Description};
+    QStringList texts;
+    for (const store::TextKey* f : fields)
+        texts << QString::fromUtf8(f->def);
+    return texts;
 }
 
 QStringList exportSeparatorEntries() {

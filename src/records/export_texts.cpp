@@ -2,6 +2,7 @@
 #include "store/verification_kind.h"
 
 #include "store/lang_text.h"
+#include "store/texts.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -36,9 +37,7 @@ QString verificationKindText(int attFlag) {
 }
 
 QString fileExistQuestion(const QString& fileName) {
-    QString text = ReadLangText(QStringLiteral("Resource"), QStringLiteral("FileExist"),
-                                QStringLiteral("此文件夹中已包含一个名为\" %s \"的文件,\r\n"
-                                               "是否替换现有文件?"));
+    QString text = store::text(texts::Resource::FileExist);
     const qsizetype at = text.indexOf(QLatin1String("%s"));
     if (at >= 0)
         text.replace(at, 2, QFileInfo(fileName).fileName());
@@ -46,8 +45,7 @@ QString fileExistQuestion(const QString& fileName) {
 }
 
 QString exportDoneText(const QString& fileName) {
-    QString text = ReadLangText(QStringLiteral("Resource"), QStringLiteral("OutFile"),
-                                QStringLiteral("记录已成功导出到“ %s ”"));
+    QString text = store::text(texts::Resource::OutFile);
     const qsizetype at = text.indexOf(QLatin1String("%s"));
     if (at >= 0)
         text.replace(at, 2, fileName);
@@ -55,22 +53,19 @@ QString exportDoneText(const QString& fileName) {
 }
 
 QString noExportFieldText() {
-    return ReadLangText(QStringLiteral("Message"), QStringLiteral("Msg82"),
-                        QStringLiteral("请选择导出的字段！"));
+    return store::text(texts::Msg82);
 }
 
 QString noWorkbookWriterText() {
-    return ReadLangText(QStringLiteral("Resource"), QStringLiteral("NOExcel"),
-                        QStringLiteral("您的机器里未安装Microsoft Excel！"));
+    return store::text(texts::Resource::NOExcel);
 }
 
 QString saveDialogFilter(ExportFormat format) {
     const int n = int(format) + 1;
-    static const char16_t* const defaults[] = {u"文本文件 (*.txt)|*.txt", u"CSV文件 (*.csv)|*.csv",
-                                               u"Excel文件 (*.xlsx)|*.xlsx"};
-    const QString windowsFilter =
-        ReadLangText(QStringLiteral("Resource"), QStringLiteral("Savedialog1.Filter%1").arg(n),
-                     QString::fromUtf16(defaults[n - 1]));
+    static const store::TextKey* const windowsFilters[] = {&texts::Resource::Savedialog1_Filter1,
+                                                           &texts::Resource::Savedialog1_Filter2,
+                                                           &texts::Resource::Savedialog1_Filter3};
+    const QString windowsFilter = store::text(*windowsFilters[n - 1]);
     // "Description|pattern" pairs; the description already shows the pattern.
     const QStringList parts = windowsFilter.split(QLatin1Char('|'));
     QStringList filters;

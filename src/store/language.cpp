@@ -3,6 +3,7 @@
 #include "store/app_dir.h"
 #include "store/lang_text.h"
 #include "store/profile_file.h"
+#include "store/texts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -147,6 +148,11 @@ QString ReadLangText(const QString& section, const QString& key, const QString& 
     return a.isEmpty() ? def : a;
 }
 
+QString text(const TextKey& t) {
+    return ReadLangText(QString::fromLatin1(t.section), QString::fromLatin1(t.key),
+                        QString::fromUtf8(t.def));
+}
+
 LanguageSwitch switchLanguage(const QString& name) {
     {
         QMutexLocker lock(&g_mutex);
@@ -198,19 +204,17 @@ LanguageSwitch switchLanguage(const QString& name) {
 }
 
 MainCaptions readMainCaptions() {
-    const QString frm = QStringLiteral("FrmMain");
-    const QString key = QStringLiteral("FrmMain.Caption");
+    const TextKey& caption = texts::FrmMain::FrmMain_Caption;
     MainCaptions c;
-    c.windowCaption = ReadLangText(frm, key, kDesignCaption) + kVersionSuffix;
-    c.applicationTitle = ReadLangText(frm, key, c.windowCaption);
+    c.windowCaption = text(caption) + kVersionSuffix;
+    c.applicationTitle = ReadLangText(QString::fromLatin1(caption.section),
+                                      QString::fromLatin1(caption.key), c.windowCaption);
     return c;
 }
 
 LanguageState readMessageCaptions() {
-    const QString msg = QStringLiteral("Message");
-    const QString info = ReadLangText(msg, QStringLiteral("MsgCaption1"), kDefaultInfoCaption);
-    const QString confirm =
-        ReadLangText(msg, QStringLiteral("MsgCaption2"), kDefaultConfirmCaption);
+    const QString info = text(texts::MsgCaption1);
+    const QString confirm = text(texts::MsgCaption2);
     QMutexLocker lock(&g_mutex);
     g_state.infoCaption = info;
     g_state.confirmCaption = confirm;

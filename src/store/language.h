@@ -1,4 +1,6 @@
 #pragma once
+#include "store/texts.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -17,11 +19,11 @@ struct TFontSet {
 
 // The main window's design caption, the version suffix the caption always carries, and the
 // application title the program starts with.
-inline const QString kDesignCaption = QStringLiteral("Mirelo 通讯软件");
+inline const QString kDesignCaption = QString::fromUtf8(texts::FrmMain::FrmMain_Caption.def);
 inline const QString kVersionSuffix = QStringLiteral(" V2.8.3");
 inline const QString kStartTitle = QStringLiteral("Mirelo 管理软件");
-inline const QString kDefaultInfoCaption = QStringLiteral("系统提示");
-inline const QString kDefaultConfirmCaption = QStringLiteral("请确认...");
+inline const QString kDefaultInfoCaption = QString::fromUtf8(texts::MsgCaption1.def);
+inline const QString kDefaultConfirmCaption = QString::fromUtf8(texts::MsgCaption2.def);
 
 struct LanguageState {
     QString language; // the selected entry of the language list; empty: no language file

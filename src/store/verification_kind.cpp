@@ -1,14 +1,16 @@
 #include "store/verification_kind.h"
 
-#include "store/lang_text.h"
+#include "store/texts.h"
 
 namespace mirelo::store {
 
 QString verificationKindText(int attFlag) {
     const auto kind = [](int n) {
-        static const char16_t* const defaults[] = {u"指纹1", u"指纹2", u"密码", u"卡"};
-        return ReadLangText(QStringLiteral("Resource"), QStringLiteral("AttFlag%1").arg(n),
-                            QString::fromUtf16(defaults[n - 1]));
+        static const TextKey* const kinds[] = {&texts::Resource::AttFlag1,
+                                               &texts::Resource::AttFlag2,
+                                               &texts::Resource::AttFlag3,
+                                               &texts::Resource::AttFlag4};
+        return text(*kinds[n - 1]);
     };
     const auto pair = [&](int a, int b) { return kind(a) + QLatin1Char('+') + kind(b); };
     switch (attFlag) {

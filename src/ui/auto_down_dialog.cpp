@@ -2,7 +2,7 @@
 
 #include "ops/prompter.h"
 #include "ops/schedule.h"
-#include "store/lang_text.h"
+#include "store/texts.h"
 #include "ui/dialog_parts.h"
 #include "ui/lang_apply.h"
 
@@ -88,8 +88,8 @@ void TFrmAutoDown::FormShow() {
         move(scr->geometry().center() - rect().center());
 }
 
-void TFrmAutoDown::inform(const char* key, const char* def) {
-    m_prompter.information(store::messageText(key, def));
+void TFrmAutoDown::inform(const store::TextKey& text) {
+    m_prompter.information(store::text(text));
 }
 
 void TFrmAutoDown::CB1Click() {
@@ -100,10 +100,10 @@ void TFrmAutoDown::S_AddClick() {
     QString times = m_times->text();
     switch (ops::addScheduleTime(times, m_time->time())) {
     case ops::AddTimeResult::TooMany:
-        inform("Msg105", "最多只能设置5个时间！");
+        inform(texts::Msg105);
         return;
     case ops::AddTimeResult::AlreadyThere:
-        inform("Msg106", "该时间已经存在！");
+        inform(texts::Msg106);
         return;
     case ops::AddTimeResult::Added:
         m_times->setText(times);
@@ -117,19 +117,18 @@ void TFrmAutoDown::S_ClearClick() {
 
 void TFrmAutoDown::S_OKClick() {
     if (m_cb1->isChecked() && m_times->text().isEmpty()) {
-        inform("Msg107", "需要输入定时下载的时间！");
+        inform(texts::Msg107);
         return;
     }
     QString error;
-    const QString company = store::ReadLangText(
-        QStringLiteral("Resource"), QStringLiteral("DeptName"), QStringLiteral("总公司"));
+    const QString company = store::text(texts::Resource::DeptName);
     if (!ops::saveSchedule(m_db, m_cb1->isChecked(), m_times->text(), company, &error)) {
         m_prompter.information(error);
         return;
     }
     if (m_saved)
         m_saved();
-    inform("Msg108", "定时下载设置完成！");
+    inform(texts::Msg108);
     accept();
 }
 

@@ -11,6 +11,9 @@ class QTimeEdit;
 namespace mirelo::ops {
 class Prompter;
 }
+namespace mirelo::store {
+struct TextKey;
+}
 
 namespace mirelo::ui {
 
@@ -35,7 +38,7 @@ protected:
 
 private:
     void FormShow();
-    void inform(const char* key, const char* def);
+    void inform(const store::TextKey& text);
 
     QSqlDatabase m_db;
     ops::Prompter& m_prompter;

@@ -2,8 +2,8 @@
 
 #include "ops/prompter.h"
 #include "store/app_dir.h"
-#include "store/lang_text.h"
 #include "store/settings_file.h"
+#include "store/texts.h"
 #include "ui/app_state.h"
 #include "ui/dialog_parts.h"
 #include "ui/lang_apply.h"
@@ -117,8 +117,7 @@ void TFrmBaseSet::S_OKClick() {
     s.autoDelRec = m_cb3->isChecked();
 
     store::SettingsFile(store::appDir()).writeBaseSettings(s);
-    m_prompter.information(store::ReadLangText(QStringLiteral("Message"), QStringLiteral("Msg112"),
-                                               QStringLiteral("基本参数设置完成！")));
+    m_prompter.information(store::text(texts::Msg112));
     accept();
 }
 

@@ -2,6 +2,7 @@
 
 #include "store/database.h"
 #include "store/lang_text.h"
+#include "store/texts.h"
 #include "ui/dialog_parts.h"
 #include "ui/lang_apply.h"
 
@@ -23,11 +24,6 @@ namespace mirelo::ui {
 namespace {
 
 constexpr int kDefaultPgPort = 5432;
-
-QString text(const char* key, const char* def) {
-    return store::ReadLangText(QStringLiteral("FrmDB"), QString::fromLatin1(key),
-                               QString::fromUtf8(def));
-}
 
 QLabel* label(const char* name, const char* caption, QWidget* parent) {
     auto* l = new QLabel(QString::fromUtf8(caption), parent);
@@ -119,9 +115,9 @@ TFrmDB::TFrmDB(const QString& current, const QString& defaultSqlitePath, QWidget
         m_test->setEnabled(true);
         const QString error = m_testWatcher.result();
         if (error.isEmpty())
-            showResult(text("TestOK", "连接成功。"), true);
+            showResult(store::text(texts::FrmDB::TestOK), true);
         else
-            showResult(text("TestFail", "连接失败：") + error, false);
+            showResult(store::text(texts::FrmDB::TestFail) + error, false);
     });
 
     const store::ConnectionSettings s = store::parseConnectionString(current);
@@ -146,7 +142,7 @@ TFrmDB::TFrmDB(const QString& current, const QString& defaultSqlitePath, QWidget
     }
     RBClick();
     if (!s.usable() && !current.trimmed().isEmpty())
-        showResult(text("CurrentUnusable", "当前的数据库连接无法使用：") + s.error, false);
+        showResult(store::text(texts::FrmDB::CurrentUnusable) + s.error, false);
 }
 
 TFrmDB::~TFrmDB() {
@@ -194,10 +190,9 @@ void TFrmDB::RBClick() {
 void TFrmDB::S_BrowseClick() {
     const QString start = m_file->text().trimmed();
     // A file that does not exist yet is allowed: it becomes a new, empty database.
-    const QString f = QFileDialog::getSaveFileName(
-        this, text("BrowseCaption", "选择数据库文件"), start,
-        text("BrowseFilter", "SQLite 数据库 (*.db *.sqlite);;所有文件 (*)"), nullptr,
-        QFileDialog::DontConfirmOverwrite);
+    const QString f = QFileDialog::getSaveFileName(this, store::text(texts::FrmDB::BrowseCaption),
+                                                   start, store::text(texts::FrmDB::BrowseFilter),
+                                                   nullptr, QFileDialog::DontConfirmOverwrite);
     if (!f.isEmpty())
         m_file->setText(QFileInfo(f).absoluteFilePath());
 }
@@ -208,11 +203,11 @@ void TFrmDB::S_TestClick() {
     const QString conn = connectionString();
     const store::ConnectionSettings s = store::parseConnectionString(conn);
     if (!s.usable()) {
-        showResult(text("TestFail", "连接失败：") + s.error, false);
+        showResult(store::text(texts::FrmDB::TestFail) + s.error, false);
         return;
     }
     m_test->setEnabled(false);
-    showResult(text("Testing", "正在测试连接..."), true);
+    showResult(store::text(texts::FrmDB::Testing), true);
     // A server that does not answer takes a while; the dialog stays responsive meanwhile.
     m_testWatcher.setFuture(QtConcurrent::run([conn] { return store::testConnection(conn); }));
 }

@@ -9,11 +9,11 @@
 #include "store/app_dir.h"
 #include "store/data_module.h"
 #include "store/database.h"
-#include "store/lang_text.h"
 #include "store/language.h"
 #include "store/schema.h"
 #include "store/settings_file.h"
 #include "store/status_cache.h"
+#include "store/texts.h"
 #include "ui/base_set_dialog.h"
 #include "ui/batch_controller.h"
 #include "ui/db_connection_dialog.h"
@@ -587,9 +587,7 @@ void TFrmMain::FormCreate() {
     }
     // 8. The database; without it only the database dialog is of use.
     if (!OpenDatabase()) {
-        m_prompter->information(
-            store::ReadLangText(QStringLiteral("Resource"), QStringLiteral("LinkDBError"),
-                                QStringLiteral("数据库连接失败，请重新配置数据库！")));
+        m_prompter->information(store::text(texts::Resource::LinkDBError));
         return;
     }
     // 9. Nothing runs yet.
@@ -947,18 +945,14 @@ void TFrmMain::S_DBClick() {
     case store::DbChangeOutcome::Unchanged:
         return;
     case store::DbChangeOutcome::Opened:
-        m_prompter->information(
-            store::ReadLangText(QStringLiteral("Resource"), QStringLiteral("LinkDB"),
-                                QStringLiteral("数据库设置成功，需要重新登录软件！")));
+        m_prompter->information(store::text(texts::Resource::LinkDB));
         // The lists still show the old database: the program ends at once, writing nothing.
         m_endRequested = true;
         close();
         QCoreApplication::exit(0);
         return;
     case store::DbChangeOutcome::OpenFailed:
-        m_prompter->information(
-            store::ReadLangText(QStringLiteral("Resource"), QStringLiteral("LinkDBError"),
-                                QStringLiteral("数据库连接失败，请重新配置数据库！")));
+        m_prompter->information(store::text(texts::Resource::LinkDBError));
         return;
     }
 }
@@ -970,10 +964,7 @@ void TFrmMain::S_ExitClick() {
 void TFrmMain::SP_StopClick() {
     if (!m_worker->running())
         return;
-    if (!m_prompter->confirm(store::ReadLangText(QStringLiteral("Message"),
-                                                 QStringLiteral("Msg109"),
-                                                 QStringLiteral("确定要结束当前的操作吗？")),
-                             ops::DefaultButton::Ok))
+    if (!m_prompter->confirm(store::text(texts::Msg109), ops::DefaultButton::Ok))
         return;
     m_worker->requestStop();
     m_stop->setEnabled(false);
@@ -989,10 +980,7 @@ void TFrmMain::closeEvent(QCloseEvent* e) {
 }
 
 bool TFrmMain::FormClose() {
-    if (!m_prompter->confirm(store::ReadLangText(QStringLiteral("Resource"),
-                                                 QStringLiteral("ExitSystem"),
-                                                 QStringLiteral("确定要退出通讯软件吗？")),
-                             ops::DefaultButton::Ok))
+    if (!m_prompter->confirm(store::text(texts::Resource::ExitSystem), ops::DefaultButton::Ok))
         return false;
     if (monitoringOn())
         StopMonitoring();

@@ -1,7 +1,7 @@
 #include "ui/personnel_dept_dialogs.h"
 
 #include "ops/prompter.h"
-#include "store/lang_text.h"
+#include "store/texts.h"
 #include "ui/dialog_parts.h"
 #include "ui/lang_apply.h"
 #include "ui/personnel_views.h"
@@ -88,9 +88,7 @@ TFrmSdept::TFrmSdept(const QSqlDatabase& db, ops::Prompter& prompter, QWidget* p
     if (QStandardItem* sel = findDeptItem(m_model, m_deptTree.selected()))
         m_tree->setCurrentIndex(sel->index());
     if (!err.isEmpty())
-        prompter.information(store::ReadLangText(QStringLiteral("Resource"),
-                                                 QStringLiteral("ErrorDeptlist"),
-                                                 QStringLiteral("读取部门列表错误！")));
+        prompter.information(store::text(texts::Resource::ErrorDeptlist));
 }
 
 void TFrmSdept::showEvent(QShowEvent* e) {

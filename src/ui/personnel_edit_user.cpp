@@ -2,9 +2,9 @@
 
 #include "ops/prompter.h"
 #include "personnel/dept_tree.h"
-#include "personnel/personnel_texts.h"
 #include "store/data_module.h"
 #include "store/lang_text.h"
+#include "store/texts.h"
 #include "ui/lang_apply.h"
 #include "ui/personnel_views.h"
 
@@ -321,7 +321,7 @@ void TFrmEditUser::FormShow() {
 
     // No desk scanner is connected to this program yet: say so, enrollment stays disabled.
     if (m_ctx.deviceType1 != 3) {
-        L_Info->setText(personnel::messageText("Msg93", "指纹仪未连接！"));
+        L_Info->setText(store::text(texts::Msg93));
         L_Info->setStyleSheet(QStringLiteral("color: red"));
     }
     GroupBox2->setEnabled(false);
@@ -487,7 +487,7 @@ void TFrmEditUser::L_bhExit() {
         return;
     personnel::FieldCheck c = personnel::checkUserid(u);
     if (c.ok() && personnel::useridExists(m_ctx.dm->db(), u))
-        c.message = personnel::messageText("Msg84", "输入的人员编号已经存在，请重新输入！");
+        c.message = store::text(texts::Msg84);
     if (c.ok())
         return;
     m_checking = true;
@@ -502,8 +502,7 @@ void TFrmEditUser::L_khExit() {
     if (!personnel::cardTakenByOther(m_ctx.dm->db(), L_bh->text(), L_kh->text()))
         return;
     m_checking = true;
-    m_ctx.prompter->information(
-        personnel::messageText("Msg160", "输入的卡号已经存在，请重新输入！"));
+    m_ctx.prompter->information(store::text(texts::Msg160));
     L_kh->setFocus();
     m_checking = false;
 }
@@ -589,8 +588,7 @@ void TFrmEditUser::S_OKClick() {
         accept();
         return;
     }
-    if (p.confirm(personnel::messageText("Msg100", "保存人员成功，是否继续添加人员！"),
-                  ops::DefaultButton::Ok))
+    if (p.confirm(store::text(texts::Msg100), ops::DefaultButton::Ok))
         S_NewClick();
     else
         accept();
@@ -645,7 +643,7 @@ bool TFrmEditUser::EnrollFinger(int slot) {
         }
     }
     if (!GroupBox2->isEnabled()) {
-        L_Info->setText(personnel::messageText("Msg93", "指纹仪未连接！"));
+        L_Info->setText(store::text(texts::Msg93));
         return false;
     }
     return true;

@@ -3,8 +3,8 @@
 #include "ops/prompter.h"
 #include "ops/terminal_list.h"
 #include "personnel/employee.h"
-#include "personnel/personnel_texts.h"
 #include "store/data_module.h"
+#include "store/texts.h"
 #include "ui/main_window.h"
 #include "ui/personnel_dept_dialogs.h"
 #include "ui/personnel_edit_user.h"
@@ -394,8 +394,7 @@ void PersonnelPanel::S_DelDClick() {
     const int node = selectedDeptNode();
     if (jobRunning() || !personnel::deleteDeptEnabled(m_dept, node))
         return;
-    if (!m_w.prompter().confirm(personnel::messageText("Msg80", " 确定要删除当前选择的部门吗？"),
-                                ops::DefaultButton::Ok))
+    if (!m_w.prompter().confirm(store::text(texts::Msg80), ops::DefaultButton::Ok))
         return;
     auto result = std::make_shared<personnel::DeptResult>();
     runJob([tree = m_dept, node, result](
@@ -496,8 +495,7 @@ void PersonnelPanel::S_DelUClick() {
     const QStringList users = selectedUserids();
     if (users.isEmpty() || jobRunning())
         return;
-    if (!m_w.prompter().confirm(personnel::messageText("Msg81", "确定要删除选中的员工吗？"),
-                                ops::DefaultButton::Ok))
+    if (!m_w.prompter().confirm(store::text(texts::Msg81), ops::DefaultButton::Ok))
         return;
     // The stop button ends the deletion between two committed groups: every employee is then
     // either wholly deleted or untouched, and the grid shows those left.

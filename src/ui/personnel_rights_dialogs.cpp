@@ -3,8 +3,8 @@
 #include "ops/operation_worker.h"
 #include "ops/prompter.h"
 #include "personnel/employee.h"
-#include "personnel/personnel_texts.h"
 #include "store/data_module.h"
+#include "store/texts.h"
 #include "ui/lang_apply.h"
 #include "ui/personnel_views.h"
 #include "ui/window_job.h"
@@ -220,9 +220,7 @@ bool TFrmCopyPower::sourceOnFile() {
     QString err;
     const bool found = personnel::useridExists(m_dm.db(), m_uid->text(), &err);
     if (!found)
-        m_prompter.information(
-            err.isEmpty() ? personnel::messageText("Msg115", "输入的人员编号不存在，请检查！")
-                          : err);
+        m_prompter.information(err.isEmpty() ? store::text(texts::Msg115) : err);
     return found;
 }
 
@@ -238,8 +236,7 @@ void TFrmCopyPower::SpeedButton1Click() {
 void TFrmCopyPower::S_OKClick() {
     if (m_uid->text().isEmpty() || copying() || !sourceOnFile())
         return;
-    if (!m_prompter.confirm(personnel::messageText("Msg113", "确定要复制选择人员的功能权限吗？"),
-                            ops::DefaultButton::Ok))
+    if (!m_prompter.confirm(store::text(texts::Msg113), ops::DefaultButton::Ok))
         return;
     m_progress->setRange(0, qMax(1, int(m_targets.size())));
     m_progress->setValue(0);
@@ -267,7 +264,7 @@ void TFrmCopyPower::S_OKClick() {
                 r.error = failure;
             // The source deleted since it was looked up: nothing was copied.
             if (r.error.isEmpty() && !r.sourceFound)
-                r.error = personnel::messageText("Msg115", "输入的人员编号不存在，请检查！");
+                r.error = store::text(texts::Msg115);
             // The grid follows even when nobody was changed.
             m_copied = r.sourceFound;
             if (!r.error.isEmpty()) {
@@ -277,8 +274,7 @@ void TFrmCopyPower::S_OKClick() {
                 return;
             }
             // The window reads the employees and their rights again as it reloads the grid.
-            m_prompter.information(
-                personnel::messageText("Msg114", "复制选择人员的功能权限完成！"));
+            m_prompter.information(store::text(texts::Msg114));
             accept();
         },
         [this] { m_jobStarted = true; });

@@ -1,7 +1,7 @@
 #include "ui/popup_notice.h"
 
 #include "store/app_dir.h"
-#include "store/lang_text.h"
+#include "store/texts.h"
 
 #include <algorithm>
 
@@ -373,12 +373,11 @@ void TPopUp::deleteIfDone() {
 
 QStringList punchNoticeLines(const QString& number, const QString& name, const QString& dept,
                              const QString& duty) {
-    const QString res = QStringLiteral("Resource");
     return {
-        store::ReadLangText(res, QStringLiteral("StaffID"), QStringLiteral("编号：")) + number,
-        store::ReadLangText(res, QStringLiteral("StaffName"), QStringLiteral("姓名：")) + name,
-        store::ReadLangText(res, QStringLiteral("StaffDept"), QStringLiteral("部门：")) + dept,
-        store::ReadLangText(res, QStringLiteral("StaffDuty"), QStringLiteral("职务：")) + duty,
+        store::text(texts::Resource::StaffID) + number,
+        store::text(texts::Resource::StaffName) + name,
+        store::text(texts::Resource::StaffDept) + dept,
+        store::text(texts::Resource::StaffDuty) + duty,
     };
 }
 

@@ -14,6 +14,10 @@ QString makeTempDir() {
     return dirs.back()->path() + QLatin1Char('/');
 }
 
+QString shippedLangDir() {
+    return QStringLiteral(MIRELO_SOURCE_LANG_DIR);
+}
+
 ScopedZone::ScopedZone(const char* zone)
     : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ")) {
     qputenv("TZ", zone);

@@ -7,6 +7,9 @@ namespace mirelo::testing {
 // A fresh, empty folder for one test; removed when the process ends.
 QString makeTempDir();
 
+// The language files of the source tree (lang/), without a trailing slash.
+QString shippedLangDir();
+
 // Runs the rest of a scope in another local time zone (TZ) and puts the old one back.
 class ScopedZone {
 public:

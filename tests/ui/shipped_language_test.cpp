@@ -30,7 +30,6 @@
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -40,8 +39,7 @@ namespace ui = mirelo::ui;
 namespace {
 
 QString shippedDir() {
-    return QString::fromStdString(
-        (std::filesystem::path(__FILE__).parent_path() / "../../lang").lexically_normal().string());
+    return mirelo::testing::shippedLangDir();
 }
 
 bool hasChinese(const QString& s) {

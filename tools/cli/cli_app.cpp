@@ -11,6 +11,7 @@
 #include "store/schema.h"
 #include "store/settings_file.h"
 #include "store/status_cache.h"
+#include "store/texts.h"
 
 #include <QDir>
 #include <algorithm>
@@ -393,7 +394,7 @@ int CliApp::runOnTerminals(const ops::TerminalRoutine& routine) {
             allOk = false;
     }
     if (!ctx.running()) {
-        ctx.infoLine(commands::messageText("Msg110", "结束当前操作"));
+        ctx.infoLine(store::text(texts::Msg110));
         allOk = false;
     }
     out.flush();

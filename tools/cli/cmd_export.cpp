@@ -8,8 +8,8 @@
 #include "records/record_range.h"
 #include "records/sql_record_source.h"
 #include "records/xlsx_export_writer.h"
-#include "store/lang_text.h"
 #include "store/language.h"
+#include "store/texts.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -178,9 +178,7 @@ int cmdExport(CliApp& app, const QCommandLineParser& p) {
     // As the window: where the file is, also after a stop (Ctrl-C), which then says so.
     app.out << records::exportDoneText(path) << '\n';
     if (result.stopped) {
-        app.out << store::ReadLangText(QStringLiteral("Message"), QStringLiteral("Msg110"),
-                                       QStringLiteral("结束当前操作"))
-                << '\n';
+        app.out << store::text(texts::Msg110) << '\n';
         return ExitFailed;
     }
     return ExitOk;

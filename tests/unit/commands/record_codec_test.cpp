@@ -5,7 +5,6 @@
 #include "support/test_support.h"
 #include "unit/commands/fake_transport.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <time.h>
 
@@ -145,9 +144,7 @@ TEST(RecordWire, VerificationFlagNames) {
 // the built-in texts, and an English operator does not get them in Chinese.
 TEST(RecordLines, ShippedLanguageFilesCarryEveryLine) {
     const QString langDir =
-        QString::fromStdString((std::filesystem::path(__FILE__).parent_path() / "../../../lang")
-                                   .lexically_normal()
-                                   .string());
+        mirelo::testing::shippedLangDir();
     mirelo::store::setAppDir(mirelo::testing::makeTempDir());
     mirelo::store::setShippedLanguageDir(langDir);
     const auto lines = [] {

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 
 using namespace mirelo;
 
@@ -15,9 +14,7 @@ namespace {
 // follows the language as the grid does.
 TEST(LiveColumns, CaptionsFollowTheLanguage) {
     const QString langDir =
-        QString::fromStdString((std::filesystem::path(__FILE__).parent_path() / "../../../lang")
-                                   .lexically_normal()
-                                   .string());
+        mirelo::testing::shippedLangDir();
     store::setAppDir(mirelo::testing::makeTempDir());
     store::setShippedLanguageDir(langDir);
     store::resetLanguageState();

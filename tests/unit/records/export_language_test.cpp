@@ -6,7 +6,6 @@
 #include "support/test_support.h"
 
 #include <QFile>
-#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace mirelo::records {
@@ -43,9 +42,7 @@ protected:
 // not meet a Chinese message.
 TEST_F(ExportLanguage, ShippedFilesCarryEveryText) {
     store::setShippedLanguageDir(
-        QString::fromStdString((std::filesystem::path(__FILE__).parent_path() / "../../../lang")
-                                   .lexically_normal()
-                                   .string()));
+        mirelo::testing::shippedLangDir());
     const QStringList builtIn = texts();
     ASSERT_TRUE(store::switchLanguage(QStringLiteral("Chinese")).ok);
     EXPECT_EQ(texts(), builtIn);

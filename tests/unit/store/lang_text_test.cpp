@@ -3,13 +3,13 @@
 #include "store/language.h"
 #include "store/profile_file.h"
 #include "store/text_codec.h"
+#include "store/texts.h"
 #include "support/test_support.h"
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
-#include <filesystem>
 
 using namespace mirelo::store;
 
@@ -86,6 +86,26 @@ TEST_F(LangTest, LookupDefaultsAndEscapes) {
     // Nothing is cached: an edit shows at the next lookup.
     writeLang("Chinese", u"[Message]\r\nMsg40=changed\r\n");
     EXPECT_EQ(ReadLangText("Message", "Msg40", "x"), "changed");
+}
+
+// A generated text: its built-in default without a language file, or where the file lacks it;
+// the file's value otherwise. Escapes in either become line breaks.
+TEST_F(LangTest, GeneratedTextsGiveTheFileOrTheBuiltInText) {
+    namespace texts = mirelo::texts;
+    EXPECT_STREQ(texts::Msg41.section, "Message");
+    EXPECT_STREQ(texts::Msg41.key, "Msg41");
+    EXPECT_STREQ(texts::Resource::AttFlag1.section, "Resource");
+    EXPECT_STREQ(texts::FrmMain::S_SyncTime_Caption.key, "S_SyncTime.Caption");
+    EXPECT_EQ(text(texts::Msg41), QString::fromUtf16(u"同步考勤机时间..."));
+    EXPECT_EQ(text(texts::Resource::FileExist),
+              QString::fromUtf16(u"此文件夹中已包含一个名为\" %s \"的文件,\r\n是否替换现有文件?"));
+
+    writeLang("English", u"[Message]\r\nmsg41=Setting the clocks\\r\\nnow\r\n"
+                         u"[FrmMain]\r\nS_SyncTime.Caption=Set clock\r\n");
+    ASSERT_TRUE(switchLanguage("English").ok);
+    EXPECT_EQ(text(texts::Msg41), "Setting the clocks\r\nnow");
+    EXPECT_EQ(text(texts::FrmMain::S_SyncTime_Caption), "Set clock");
+    EXPECT_EQ(text(texts::Msg43), QString::fromUtf16(u"同步考勤机完成"));
 }
 
 TEST_F(LangTest, AnsiFileInTheLanguagesCodePage) {
@@ -217,9 +237,7 @@ TEST_F(LangTest, QtTranslationLocale) {
 // The shipped language files: UTF-16LE with a byte-order mark, CR LF, the same keys in both.
 TEST(ShippedLanguages, BothFilesHoldTheSameKeys) {
     const QString langDir =
-        QString::fromStdString((std::filesystem::path(__FILE__).parent_path() / "../../../lang")
-                                   .lexically_normal()
-                                   .string());
+        mirelo::testing::shippedLangDir();
     ProfileFile zh(langDir + "/Chinese.ind");
     ProfileFile en(langDir + "/English.ind");
     QFile raw(langDir + "/Chinese.ind");
