@@ -5,6 +5,7 @@
 #include "personnel/employee.h"
 #include "store/data_module.h"
 #include "store/texts.h"
+#include "ui/dialog_parts.h"
 #include "ui/lang_apply.h"
 #include "ui/personnel_views.h"
 #include "ui/window_job.h"
@@ -40,9 +41,7 @@ TFrmSetPower::TFrmSetPower(store::DataModule& dm, ops::Prompter& prompter,
                            ops::OperationWorker& worker, QStringList targets, QWidget* parent)
     : QDialog(parent), m_dm(dm), m_prompter(prompter), m_worker(worker),
       m_targets(std::move(targets)) {
-    setObjectName(QStringLiteral("TFrmSetPower"));
-    setWindowTitle(QStringLiteral("设置权限"));
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    initDialog(this, QStringLiteral("TFrmSetPower"), QStringLiteral("设置权限"));
 
     m_model = new QStandardItemModel(this);
     m_tree = new QTreeView(this);
@@ -59,20 +58,14 @@ TFrmSetPower::TFrmSetPower(store::DataModule& dm, ops::Prompter& prompter,
     m_tree->setItemDelegate(m_delegate);
     m_tree->installEventFilter(this);
 
-    m_ok = new QPushButton(QStringLiteral("确定(&O)"), this);
-    m_ok->setObjectName(QStringLiteral("S_OK"));
-    m_ok->setDefault(true);
-    m_cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    m_cancel->setObjectName(QStringLiteral("S_Exit"));
+    const OkCancelRow row = makeOkCancelRow(this);
+    m_ok = row.ok;
+    m_cancel = row.cancel;
     connect(m_ok, &QPushButton::clicked, this, &TFrmSetPower::S_OKClick);
     connect(m_cancel, &QPushButton::clicked, this, &TFrmSetPower::S_ExitClick);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
     auto* column = new QVBoxLayout(this);
     column->addWidget(m_tree, 1);
-    column->addLayout(buttons);
+    column->addLayout(row.layout);
 
     // FormCreate: the group nodes take their texts from the language file.
     m_rights = personnel::RightsTree(personnel::rightsGroupTexts());
@@ -161,9 +154,7 @@ TFrmCopyPower::TFrmCopyPower(store::DataModule& dm, ops::Prompter& prompter,
                              ops::OperationWorker& worker, QStringList targets, QWidget* parent)
     : QDialog(parent), m_dm(dm), m_prompter(prompter), m_worker(worker),
       m_targets(std::move(targets)) {
-    setObjectName(QStringLiteral("TFrmCopyPower"));
-    setWindowTitle(QStringLiteral("复制功能权限"));
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    initDialog(this, QStringLiteral("TFrmCopyPower"), QStringLiteral("复制功能权限"));
 
     auto* label = new QLabel(QStringLiteral("被复制人员的编号："), this);
     label->setObjectName(QStringLiteral("Label1"));
@@ -192,22 +183,16 @@ TFrmCopyPower::TFrmCopyPower(store::DataModule& dm, ops::Prompter& prompter,
             m_progress->setValue(qBound(0, pos, m_progress->maximum()));
     });
 
-    m_ok = new QPushButton(QStringLiteral("确定(&O)"), this);
-    m_ok->setObjectName(QStringLiteral("S_OK"));
-    m_ok->setDefault(true);
-    m_cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    m_cancel->setObjectName(QStringLiteral("S_Exit"));
+    const OkCancelRow row = makeOkCancelRow(this);
+    m_ok = row.ok;
+    m_cancel = row.cancel;
     connect(m_ok, &QPushButton::clicked, this, &TFrmCopyPower::S_OKClick);
     connect(m_cancel, &QPushButton::clicked, this, &TFrmCopyPower::S_ExitClick);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
 
     auto* column = new QVBoxLayout(this);
     column->addLayout(source);
     column->addWidget(m_progress);
-    column->addLayout(buttons);
+    column->addLayout(row.layout);
     setMinimumWidth(340);
 }
 
