@@ -19,15 +19,15 @@ struct OperationWorker::State {
 // queued, in the order they were sent.
 class OperationWorker::Context : public OperationContext {
 public:
-    explicit Context(OperationWorker* w) : m_w(w) {}
+    Context(OperationWorker* w, Flag running) : m_w(w), m_running(std::move(running)) {}
 
     void infoLine(const QString& text) override { emit m_w->infoLine(session::stampedLine(text)); }
     void statusText(const QString& text) override { emit m_w->statusText(text); }
     void progressMaximum(int max) override { emit m_w->progressMaximum(max); }
     void progressPosition(int pos) override { emit m_w->progressPosition(pos); }
     void progressAdvance(int by = 1) override { emit m_w->progressAdvance(by); }
-    bool running() const override { return m_w->m_running.load(); }
-    void setRunning(bool on) override { m_w->m_running.store(on); }
+    bool running() const override { return m_running->load(); }
+    void setRunning(bool on) override { m_running->store(on); }
     // The terminal being processed is the one at `row`: its number goes along.
     void markTerminal(int row, bool answered) override {
         emit m_w->terminalMarked(row, currentTerminalNumber(), answered);
@@ -40,6 +40,7 @@ public:
 
 private:
     OperationWorker* m_w;
+    Flag m_running; // this job's own
 };
 
 OperationWorker::OperationWorker(QObject* parent)
@@ -52,7 +53,12 @@ OperationWorker::OperationWorker(QObject* parent)
 
 OperationWorker::~OperationWorker() {
     m_discard.store(true);
-    m_running.store(false);
+    m_looseRunning.store(false);
+    {
+        QMutexLocker lock(&m_flagsMutex);
+        for (const Flag& f : std::as_const(m_flags))
+            f->store(false);
+    }
     QMetaObject::invokeMethod(
         m_runner, [this, hook = m_endHook] { endThread(hook); }, Qt::QueuedConnection);
     m_thread.quit();
@@ -76,17 +82,45 @@ void OperationWorker::setThreadEndHook(std::function<void()> hook) {
     m_endHook = std::move(hook);
 }
 
+bool OperationWorker::running() const {
+    return m_looseRunning.load() || runningJobs() > 0;
+}
+
+int OperationWorker::runningJobs() const {
+    QMutexLocker lock(&m_flagsMutex);
+    int n = 0;
+    for (const Flag& f : m_flags)
+        n += f->load() ? 1 : 0;
+    return n;
+}
+
+void OperationWorker::requestStop() {
+    m_looseRunning.store(false);
+    QMutexLocker lock(&m_flagsMutex);
+    for (const Flag& f : std::as_const(m_flags))
+        if (f->exchange(false))
+            return;
+}
+
+void OperationWorker::dropFlag(const Flag& f) {
+    QMutexLocker lock(&m_flagsMutex);
+    m_flags.removeOne(f);
+}
+
 int OperationWorker::post(Job job, JobOptions options) {
     Posted p;
     p.id = m_nextId.fetch_add(1);
+    p.running = std::make_shared<std::atomic<bool>>(options.raiseRunning);
+    {
+        QMutexLocker lock(&m_flagsMutex);
+        m_flags << p.running;
+    }
     p.job = std::move(job);
     p.options = options;
     p.settings = m_settings;
     p.appDir = m_appDir;
     p.factory = m_factory;
     p.dbHook = m_dbHook;
-    if (options.raiseRunning)
-        m_running.store(true);
     m_pending.fetch_add(1);
     const int id = p.id;
     QMetaObject::invokeMethod(
@@ -96,6 +130,7 @@ int OperationWorker::post(Job job, JobOptions options) {
 
 void OperationWorker::runJob(const Posted& p) {
     if (m_discard.load()) {
+        dropFlag(p.running);
         m_pending.fetch_sub(1);
         return;
     }
@@ -115,7 +150,7 @@ void OperationWorker::runJob(const Posted& p) {
         st.link->settings().netReadTimeoutMs = ls.netReadTimeoutMs;
     }
 
-    Context ctx(this);
+    Context ctx(this, p.running);
     ctx.setSettings(p.settings);
     ctx.setLink(st.link.get());
     try {
@@ -134,8 +169,8 @@ void OperationWorker::runJob(const Posted& p) {
         // terminal or the busy mark from the next job.
         st.link->close();
     }
-    if (p.options.raiseRunning)
-        m_running.store(false);
+    p.running->store(false);
+    dropFlag(p.running);
     m_pending.fetch_sub(1);
     emit jobFinished(p.id);
 }

@@ -3,6 +3,8 @@
 #include "ops/operation_context.h"
 #include "store/settings.h"
 
+#include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
@@ -16,8 +18,8 @@ namespace mirelo::ops {
 using Job = std::function<void(OperationContext&)>;
 
 struct JobOptions {
-    // Raise the running flag as the job is posted, so the stop button and the live-poll timer
-    // see it at once, and lower it when the job ends.
+    // Raise the job's running flag as it is posted, so the stop button and the live-poll timer
+    // see it at once; it is lowered when the job ends.
     bool raiseRunning = false;
     // Leave the link open after the job: a dialog that talks to one terminal across several
     // jobs closes it with its last job. Otherwise a link the job left open is closed.
@@ -29,6 +31,9 @@ struct JobOptions {
 // thread it owns. Each job gets a context whose reports arrive as this object's signals,
 // queued to the window's thread; the context's link is the worker's own Link, tracing to
 // <AppDir>Log, with the settings snapshot taken when the job was posted.
+//
+// Each job has its own running flag, so a job that ends (or is stopped) never ends another
+// that waits behind it.
 class OperationWorker : public QObject {
     Q_OBJECT
 public:
@@ -52,12 +57,17 @@ public:
     // Queues a job; returns its id as reported by jobStarted/jobFinished.
     int post(Job job, JobOptions options = {});
 
-    // The running flag. The stop button clears it; routines test it between steps.
-    bool running() const { return m_running.load(); }
-    void setRunning(bool on) { m_running.store(on); }
-    void requestStop() { m_running.store(false); }
+    // A job queued or running has its running flag raised (or the flag outside any job is).
+    bool running() const;
+    // The flag outside any job, for an operation the worker does not run.
+    void setRunning(bool on) { m_looseRunning.store(on); }
+    // The stop button: clears the flag outside any job and that of the oldest job whose flag is
+    // raised (the one running, else the next to run). Routines test it between steps.
+    void requestStop();
     // A job is queued or running.
     bool busy() const { return m_pending.load() > 0; }
+    // Jobs queued or running whose running flag is raised.
+    int runningJobs() const;
 
 signals:
     void jobStarted(int id);
@@ -79,8 +89,10 @@ signals:
 private:
     class Context;
     struct State; // lives on the worker thread
+    using Flag = std::shared_ptr<std::atomic<bool>>;
     struct Posted {
         int id = 0;
+        Flag running;
         Job job;
         JobOptions options;
         store::Settings settings;
@@ -90,11 +102,14 @@ private:
     };
     void runJob(const Posted& p);
     void endThread(const std::function<void()>& endHook);
+    void dropFlag(const Flag& f);
 
     QThread m_thread;
     QObject* m_runner = nullptr; // moved to m_thread; receives the queued jobs
     std::unique_ptr<State> m_state;
-    std::atomic<bool> m_running{false};
+    mutable QMutex m_flagsMutex;
+    QList<Flag> m_flags; // of the jobs queued or running, oldest first
+    std::atomic<bool> m_looseRunning{false};
     std::atomic<bool> m_monitoring{false};
     std::atomic<bool> m_discard{false};
     std::atomic<int> m_pending{0};

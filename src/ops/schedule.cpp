@@ -30,34 +30,30 @@ QString hhmm(const QTime& t) {
 
 } // namespace
 
-std::optional<QList<QTime>> parseScheduleTimes(const QString& downRecTime) {
-    const qsizetype len = downRecTime.size();
-    // One time, or times at characters 1, 7, 13, ... with one separator between them.
-    if (len < kScheduleTimeLength || len > kMaxScheduleTextLength ||
-        (len + 1) % (kScheduleTimeLength + 1) != 0)
-        return std::nullopt;
-    QList<QTime> times;
-    for (qsizetype at = 0; at < len; at += kScheduleTimeLength + 1) {
-        const auto t = parseTimeOfDay(QStringView(downRecTime).mid(at, kScheduleTimeLength));
-        if (!t)
-            return std::nullopt;
-        times << *t;
+ScheduleTimes parseScheduleTimes(const QString& downRecTime) {
+    ScheduleTimes out;
+    // One unreadable entry (a hand-edited row) costs that entry only, not the whole schedule.
+    for (const QString& entry : downRecTime.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        if (const auto t = parseTimeOfDay(entry))
+            out.times << *t;
+        else
+            out.invalid << entry;
     }
-    return times;
+    return out;
 }
 
 QString nextDownloadTime(bool enabled, const QString& downRecTime, const QTime& now) {
     if (!enabled)
         return {};
-    const auto times = parseScheduleTimes(downRecTime);
-    if (!times)
+    const QList<QTime> times = parseScheduleTimes(downRecTime).times;
+    if (times.isEmpty())
         return {};
     // The earliest later time today, else the earliest time tomorrow. For times in ascending
     // order this is the first later one; for times added out of order it still finds every
     // one of them in turn.
     std::optional<QTime> later;
-    QTime earliest = times->first();
-    for (const QTime& t : *times) {
+    QTime earliest = times.first();
+    for (const QTime& t : times) {
         if (t < earliest)
             earliest = t;
         if (t > now && (!later || t < *later))

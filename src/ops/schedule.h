@@ -2,6 +2,7 @@
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 #include <optional>
 
@@ -15,13 +16,18 @@ constexpr int kScheduleTimeLength = 5;                            // "HH:MM"
 constexpr int kMaxScheduleTextLength = kMaxScheduleTimes * 6 - 1; // 29
 constexpr int kScheduleTimerMs = 1000;                            // Timer3
 
-// The times of a DownRecTime text, in their stored order; nullopt when the text has another
-// length or any of its times is not a time of day.
-std::optional<QList<QTime>> parseScheduleTimes(const QString& downRecTime);
+// A DownRecTime text read entry by entry: the times of day in their stored order, and the
+// entries that are not a time ("HH:MM"), which are skipped. Empty entries are passed over.
+struct ScheduleTimes {
+    QList<QTime> times;
+    QStringList invalid;
+};
+ScheduleTimes parseScheduleTimes(const QString& downRecTime);
 
 // The next download time "HH:MM" at `now` (time of day), empty when nothing is scheduled: the
 // earliest time later than now (a time equal to now counts as passed); when none is later, the
-// earliest time, due again tomorrow. Times need not be in ascending order.
+// earliest time, due again tomorrow. Times need not be in ascending order; entries that are not
+// times are skipped.
 QString nextDownloadTime(bool enabled, const QString& downRecTime, const QTime& now);
 
 // Timer3's decision on one tick: whether the download at `next` ("HH:MM") is due at `now`, the

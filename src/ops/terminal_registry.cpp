@@ -3,6 +3,8 @@
 #include "store/database.h"
 #include "store/texts.h"
 
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -50,7 +52,49 @@ bool complete(const TerminalForm& f) {
     return !f.number.isEmpty() && !f.serial.isEmpty() && !f.name.isEmpty();
 }
 
+// A DNS host name (labels of letters, digits and "-") or a dotted IPv4 address.
+bool hostOrIpv4(const QString& host) {
+    static const QRegularExpression name(
+        QStringLiteral("^(?=.{1,253}$)[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?"
+                       "(\\.[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*$"));
+    static const QRegularExpression dotted(QStringLiteral("^[0-9.]+$"));
+    if (dotted.match(host).hasMatch()) {
+        const QStringList parts = host.split(QLatin1Char('.'));
+        if (parts.size() != 4)
+            return false;
+        for (const QString& p : parts) {
+            bool ok = false;
+            if (p.isEmpty() || p.size() > 3 || p.toUInt(&ok) > 255 || !ok)
+                return false;
+        }
+        return true;
+    }
+    return name.match(host).hasMatch();
+}
+
 } // namespace
+
+QString addressProblem(int linkMode, const QString& address) {
+    const QString a = address.trimmed();
+    if (linkMode == 1) {
+        const qsizetype colon = a.indexOf(QLatin1Char(':'));
+        bool ok = hostOrIpv4(colon < 0 ? a : a.left(colon));
+        if (ok && colon >= 0) {
+            const QString port = a.mid(colon + 1);
+            const uint n = port.toUInt(&ok);
+            ok = ok && !port.isEmpty() && port.front().isDigit() && n >= 1 && n <= 65535;
+        }
+        return ok ? QString() : store::text(texts::FrmNew::BadNetAddress);
+    }
+    if (linkMode == 2) {
+        bool isNumber = false;
+        const int n = a.toInt(&isNumber);
+        if (isNumber ? n >= 1 && n <= 255 : !a.isEmpty() && QFileInfo::exists(a))
+            return {};
+        return store::text(texts::FrmNew::BadComAddress);
+    }
+    return {};
+}
 
 TerminalRegistry::TerminalRegistry(QSqlDatabase db, QObject* parent)
     : QObject(parent), m_db(std::move(db)) {}
@@ -123,6 +167,12 @@ SaveResult TerminalRegistry::save(const TerminalForm& f) {
         res.outcome = SaveOutcome::Incomplete;
         res.message = store::text(texts::Msg85);
         res.focus = FormField::Number;
+        return res;
+    }
+    if (const QString bad = addressProblem(f.linkMode, f.address); !bad.isEmpty()) {
+        res.outcome = SaveOutcome::BadAddress;
+        res.message = bad;
+        res.focus = FormField::Address;
         return res;
     }
 

@@ -63,11 +63,17 @@ enum class SaveOutcome {
     Saved,
     Incomplete, // Msg85: number, machine number or name empty
     Duplicate,  // Msg86: the number or machine number belongs to another terminal
+    BadAddress, // the network address or RS-485 port is not one (the message names the field)
     Failed,     // the database refused the statement (the dialog closes without a word)
 };
 
 // The dialog field to focus after a refused save.
-enum class FormField { None, Number /* E_ID */, Serial /* E_SID */ };
+enum class FormField { None, Number /* E_ID */, Serial /* E_SID */, Address /* E_IP */ };
+
+// Why a terminal's address cannot be used, for the dialog and `terminals add`: a network
+// terminal needs a host name or an IPv4 address with an optional ":port" of 1 to 65535; an
+// RS-485 terminal a COM number or an existing device path. Empty when it can be used.
+QString addressProblem(int linkMode, const QString& address);
 
 struct SaveResult {
     SaveOutcome outcome = SaveOutcome::Failed;

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 
 namespace mirelo::session {
@@ -13,9 +14,20 @@ QString stampedLine(const QString& text) {
 }
 
 void CommandContext::rs485Pause() {
-    // Gives an RS-485 bus time to settle before the next terminal or command.
-    if (m_settings.delayTime > 0)
-        QThread::msleep(static_cast<unsigned long>(m_settings.delayTime));
+    // Gives an RS-485 bus time to settle before the next terminal or command. A job whose
+    // running flag is raised ends the pause as soon as the flag is cleared (the stop button);
+    // a job that never raised it (a dialog's command) pauses in full.
+    if (m_settings.delayTime <= 0)
+        return;
+    const bool stoppable = running();
+    QElapsedTimer clock;
+    clock.start();
+    for (qint64 left = m_settings.delayTime; left > 0;
+         left = m_settings.delayTime - clock.elapsed()) {
+        if (stoppable && !running())
+            return;
+        QThread::msleep(static_cast<unsigned long>(qMin<qint64>(left, 20)));
+    }
 }
 
 } // namespace mirelo::session

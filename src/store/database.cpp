@@ -2,6 +2,8 @@
 
 #include "store/store_log.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
@@ -148,6 +150,21 @@ QString buildConnectionString(const ConnectionSettings& s) {
 
 QString defaultConnectionString(const QString& appDir) {
     return QStringLiteral("Driver=QSQLITE;Database=") + quoteValue(appDir + "Kadrix.db");
+}
+
+QString missingDatabaseFile(const QString& conn, const QString& appDir) {
+    const ConnectionSettings s = parseConnectionString(conn);
+    if (!s.usable() || s.engine != DbEngine::SQLite || s.database == QLatin1String(":memory:") ||
+        s.database.startsWith(QLatin1String("file:")))
+        return {};
+    const QFileInfo file(s.database);
+    if (file.exists())
+        return {};
+    if (file.absoluteFilePath() ==
+        QFileInfo(appDir + QStringLiteral("Kadrix.db")).absoluteFilePath())
+        return {};
+    return QStringLiteral("the database file %1 does not exist")
+        .arg(QDir::toNativeSeparators(file.absoluteFilePath()));
 }
 
 bool sameConnection(const QString& a, const QString& b) {

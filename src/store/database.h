@@ -37,6 +37,11 @@ ConnectionSettings parseConnectionString(const QString& conn);
 QString buildConnectionString(const ConnectionSettings& s);
 // Driver=QSQLITE;Database=<appDir>Kadrix.db
 QString defaultConnectionString(const QString& appDir);
+// Why `conn` must not be opened at start-up: it names an SQLite file that does not exist, which
+// opening would create as a new, empty database (a mistyped path would then show no terminals,
+// employees or punches). The default Kadrix.db of `appDir` is created on first start and so
+// is allowed, as are an in-memory database and PostgreSQL. Empty when it may be opened.
+QString missingDatabaseFile(const QString& conn, const QString& appDir);
 // Whether two strings open the same database the same way, however their keys are spelt,
 // ordered or quoted. Strings that cannot be used are the same only when equal as text.
 bool sameConnection(const QString& a, const QString& b);

@@ -324,6 +324,22 @@ SchemaReport schemaReport(const QSqlDatabase& db, const QString& connection) {
         r.openError = db.lastError().text();
         return r;
     }
+    if (r.engine == DbEngine::SQLite) {
+        // A damaged file may still hold every table; the engine's own check finds it.
+        r.integrityChecked = true;
+        QString error;
+        const QVector<QSqlRecord> rows =
+            selectRows(db, QStringLiteral("PRAGMA quick_check"), {}, &error);
+        if (!error.isEmpty())
+            r.integrityErrors << error;
+        for (const QSqlRecord& row : rows) {
+            const QString line = row.value(0).toString();
+            if (line != QLatin1String("ok"))
+                r.integrityErrors << line;
+        }
+        if (error.isEmpty() && rows.isEmpty())
+            r.integrityErrors << QStringLiteral("the check returned nothing");
+    }
     for (const Required& o : requiredObjects()) {
         const QString name = QString::fromLatin1(o.name);
         if (!objectExists(db, name)) {
@@ -368,10 +384,17 @@ QString formatSchemaReport(const SchemaReport& r) {
     lines << QStringLiteral("open: ok");
     lines << QStringLiteral("upgraded: %1").arg(r.upgraded ? "yes" : "no");
     lines << QStringLiteral("status rows: %1 of 16").arg(r.statusRows);
+    if (r.integrityChecked) {
+        if (r.integrityErrors.isEmpty())
+            lines << QStringLiteral("integrity: ok");
+        for (const QString& e : r.integrityErrors)
+            lines << QStringLiteral("integrity: %1").arg(e);
+    }
     if (r.complete()) {
         lines << QStringLiteral("schema: complete");
     } else {
-        lines << QStringLiteral("schema: incomplete");
+        lines << (r.missing.isEmpty() ? QStringLiteral("schema: damaged")
+                                      : QStringLiteral("schema: incomplete"));
         for (const QString& m : r.missing)
             lines << QStringLiteral("missing: %1").arg(m);
     }

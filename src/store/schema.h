@@ -49,8 +49,12 @@ struct SchemaReport {
     bool upgraded = false; // T_UpdateClient present
     int statusRows = 0;    // rows 0..15 present in Status
     QStringList missing;   // "table X", "column X.Y", "view X", "index X", "Status row n"
+    // The engine's quick integrity check (SQLite's quick_check): its findings, empty when it
+    // passed; not run on PostgreSQL, which has no such check of its own.
+    bool integrityChecked = false;
+    QStringList integrityErrors;
 
-    bool complete() const { return opened && missing.isEmpty(); }
+    bool complete() const { return opened && missing.isEmpty() && integrityErrors.isEmpty(); }
 };
 SchemaReport schemaReport(const QSqlDatabase& db, const QString& connection);
 // Lines such as "connection: ...", "engine: SQLite", "schema: complete" / "schema: incomplete".

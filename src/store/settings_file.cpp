@@ -1,6 +1,7 @@
 #include "store/settings_file.h"
 
 #include "core/clock.h"
+#include "store/database.h"
 
 #include <QDir>
 
@@ -39,7 +40,8 @@ SettingsFile::SettingsFile(const QString& appDir)
     : m_appDir(withSlash(appDir)), m_file(m_appDir + QLatin1String(kFileName)) {}
 
 QString SettingsFile::defaultDbConnection() const {
-    return QStringLiteral("Driver=QSQLITE;Database=") + m_appDir + QStringLiteral("Kadrix.db");
+    // Quoted as the database dialog quotes it: a folder with ";" or blanks at either end.
+    return defaultConnectionString(m_appDir);
 }
 
 Settings SettingsFile::read(int screenWidth, int screenHeight) const {
@@ -57,8 +59,10 @@ Settings SettingsFile::read(int screenWidth, int screenHeight) const {
     s.formHeight = h > 0 ? std::min(h, maxHeight) : maxHeight;
 
     s.adminPwdScrambled = m_file.readString(kSysControl, QStringLiteral("AdminPwd"));
-    // A negative pause would be an endless sleep on some systems; none is the sane reading.
-    s.delayTime = std::max(0, m_file.readInt(kSysControl, QStringLiteral("DelayTime"), 200));
+    // A negative pause would be an endless sleep on some systems; none is the sane reading. A
+    // pause of more than a minute before every command is no setting anyone means either.
+    s.delayTime = std::clamp(m_file.readInt(kSysControl, QStringLiteral("DelayTime"), 200), 0,
+                             kMaxDelayTimeMs);
     s.autoDisconnect = m_file.readBool(kSysControl, QStringLiteral("AutoDisconnect"), false);
     s.enableTTS = m_file.readBool(kSysControl, QStringLiteral("EnableTTS"), false);
     s.autoDelRec = m_file.readBool(kSysControl, QStringLiteral("AutoDelRec"), false);

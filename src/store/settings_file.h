@@ -18,8 +18,11 @@ public:
     // upper bounds (width <= screen width, height <= screen height - 30).
     Settings read(int screenWidth = 1024, int screenHeight = 768) const;
 
-    // "Driver=QSQLITE;Database=<AppDir>Kadrix.db"
+    // "Driver=QSQLITE;Database=<AppDir>Kadrix.db", the path quoted when it needs it
     QString defaultDbConnection() const;
+
+    // DelayTime is read as 0 to this many milliseconds.
+    static constexpr int kMaxDelayTimeMs = 60000;
 
     // Base settings dialog: COM_RespTimeout, NET_RespTimeout, AutoDisconnect, EnableTTS,
     // AutoDelRec of section SYSCONTROL. Each write returns false when the file cannot be written.

@@ -37,6 +37,10 @@ TFrmAutoDown::TFrmAutoDown(const QSqlDatabase& db, ops::Prompter& prompter,
     m_times->setObjectName(QStringLiteral("E_Time"));
     m_times->setReadOnly(true);
     m_times->setMinimumWidth(220);
+    m_invalid = new QLabel(m_group);
+    m_invalid->setObjectName(QStringLiteral("L_Invalid"));
+    m_invalid->setStyleSheet(QStringLiteral("color: red"));
+    m_invalid->hide();
     auto* label2 = new QLabel(QStringLiteral("时间："), m_group);
     label2->setObjectName(QStringLiteral("Label2"));
     m_time = new QTimeEdit(m_group);
@@ -51,10 +55,11 @@ TFrmAutoDown::TFrmAutoDown(const QSqlDatabase& db, ops::Prompter& prompter,
     connect(clear, &QPushButton::clicked, this, &TFrmAutoDown::S_ClearClick);
     grid->addWidget(label1, 0, 0);
     grid->addWidget(m_times, 0, 1, 1, 3);
-    grid->addWidget(label2, 1, 0);
-    grid->addWidget(m_time, 1, 1);
-    grid->addWidget(add, 1, 2);
-    grid->addWidget(clear, 1, 3);
+    grid->addWidget(m_invalid, 1, 1, 1, 3);
+    grid->addWidget(label2, 2, 0);
+    grid->addWidget(m_time, 2, 1);
+    grid->addWidget(add, 2, 2);
+    grid->addWidget(clear, 2, 3);
     m_group->setEnabled(false);
 
     const OkCancelRow row = makeOkCancelRow(this);
@@ -83,6 +88,7 @@ void TFrmAutoDown::FormShow() {
         m_cb1->setChecked(s.isAutoDownRec);
         m_times->setText(s.downRecTime);
     }
+    showInvalidTimes();
     CB1Click();
     if (const QScreen* scr = screen())
         move(scr->geometry().center() - rect().center());
@@ -90,6 +96,14 @@ void TFrmAutoDown::FormShow() {
 
 void TFrmAutoDown::inform(const store::TextKey& text) {
     m_prompter.information(store::text(text));
+}
+
+void TFrmAutoDown::showInvalidTimes() {
+    const QStringList invalid = ops::parseScheduleTimes(m_times->text()).invalid;
+    m_invalid->setText(invalid.isEmpty() ? QString()
+                                         : store::text(texts::FrmAutoDown::InvalidTimes) +
+                                               invalid.join(QStringLiteral("; ")));
+    m_invalid->setVisible(!invalid.isEmpty());
 }
 
 void TFrmAutoDown::CB1Click() {
@@ -107,12 +121,14 @@ void TFrmAutoDown::S_AddClick() {
         return;
     case ops::AddTimeResult::Added:
         m_times->setText(times);
+        showInvalidTimes();
         return;
     }
 }
 
 void TFrmAutoDown::S_ClearClick() {
     m_times->clear();
+    showInvalidTimes();
 }
 
 void TFrmAutoDown::S_OKClick() {

@@ -5,6 +5,7 @@
 
 class QCheckBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QTimeEdit;
 
@@ -39,6 +40,8 @@ protected:
 private:
     void FormShow();
     void inform(const store::TextKey& text);
+    // Names the entries of the time list that are not times (the schedule skips them).
+    void showInvalidTimes();
 
     QSqlDatabase m_db;
     ops::Prompter& m_prompter;
@@ -48,6 +51,7 @@ private:
     QCheckBox* m_cb1 = nullptr;
     QGroupBox* m_group = nullptr;
     QLineEdit* m_times = nullptr;
+    QLabel* m_invalid = nullptr; // L_Invalid, hidden while every entry is a time
     QTimeEdit* m_time = nullptr;
 };
 

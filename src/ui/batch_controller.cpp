@@ -167,8 +167,9 @@ void BatchController::onJobFinished(int id) {
         return;
     m_jobId = 0;
     const ops::Operation& op = ops::operation(m_op);
+    // A job queued behind this one (a poll, a download) keeps the stop button.
     if (m_ui.stop)
-        m_ui.stop->setEnabled(false);
+        m_ui.stop->setEnabled(m_window.worker().running());
     setWindowEnabled(op, true);
     store::DataModule& dm = m_window.dataModule();
     if (op.closesMemUser)

@@ -6,6 +6,7 @@
 #include "ui/dialog_parts.h"
 #include "ui/lang_apply.h"
 
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -60,10 +61,15 @@ TFrmDB::TFrmDB(const QString& current, const QString& defaultSqlitePath, QWidget
     m_file = edit("E_File", m_fileBox);
     auto* browse = new QPushButton(QStringLiteral("浏览..."), m_fileBox);
     browse->setObjectName(QStringLiteral("S_Browse"));
-    auto* fileRow = new QHBoxLayout(m_fileBox);
+    m_newFile = new QCheckBox(QStringLiteral("新建数据库文件"), m_fileBox);
+    m_newFile->setObjectName(QStringLiteral("CB_New"));
+    auto* fileColumn = new QVBoxLayout(m_fileBox);
+    auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(label("Label1", "数据库文件：", m_fileBox));
     fileRow->addWidget(m_file, 1);
     fileRow->addWidget(browse);
+    fileColumn->addLayout(fileRow);
+    fileColumn->addWidget(m_newFile);
 
     m_serverBox = new QGroupBox(QStringLiteral("PostgreSQL"), this);
     m_serverBox->setObjectName(QStringLiteral("GroupBox3"));
@@ -193,8 +199,18 @@ void TFrmDB::S_BrowseClick() {
     const QString f = QFileDialog::getSaveFileName(this, store::text(texts::FrmDB::BrowseCaption),
                                                    start, store::text(texts::FrmDB::BrowseFilter),
                                                    nullptr, QFileDialog::DontConfirmOverwrite);
-    if (!f.isEmpty())
-        m_file->setText(QFileInfo(f).absoluteFilePath());
+    if (f.isEmpty())
+        return;
+    m_file->setText(QFileInfo(f).absoluteFilePath());
+    // A name typed into the file chooser that does not exist yet asks for a new database.
+    if (!QFileInfo::exists(f))
+        m_newFile->setChecked(true);
+}
+
+QString TFrmDB::missingFile() const {
+    if (m_rb2->isChecked() || m_newFile->isChecked())
+        return {};
+    return store::missingDatabaseFile(connectionString(), QString());
 }
 
 void TFrmDB::S_TestClick() {
@@ -204,6 +220,16 @@ void TFrmDB::S_TestClick() {
     const store::ConnectionSettings s = store::parseConnectionString(conn);
     if (!s.usable()) {
         showResult(store::text(texts::FrmDB::TestFail) + s.error, false);
+        return;
+    }
+    // Opening a file that does not exist would create it: the test says so instead.
+    if (const QString missing = missingFile(); !missing.isEmpty()) {
+        showResult(store::text(texts::FrmDB::TestFail) + missing, false);
+        return;
+    }
+    if (s.engine == store::DbEngine::SQLite && m_newFile->isChecked() &&
+        !QFileInfo::exists(s.database)) {
+        showResult(store::text(texts::FrmDB::WillCreate), true);
         return;
     }
     m_test->setEnabled(false);
@@ -216,6 +242,10 @@ void TFrmDB::S_OKClick() {
     const store::ConnectionSettings s = store::parseConnectionString(connectionString());
     if (!s.usable()) {
         showResult(s.error, false);
+        return;
+    }
+    if (const QString missing = missingFile(); !missing.isEmpty()) {
+        showResult(missing, false);
         return;
     }
     accept();

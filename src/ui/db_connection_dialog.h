@@ -3,6 +3,7 @@
 #include <QFutureWatcher>
 #include <QString>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -42,6 +43,9 @@ protected:
 
 private:
     void showResult(const QString& text, bool good);
+    // Why the SQLite file chosen cannot be used as it stands: it does not exist and the
+    // operator has not asked for a new one. Empty otherwise.
+    QString missingFile() const;
 
     QString m_options;    // connect options of the preset string, kept as they were
     int m_presetPort = 0; // the preset string's port; 0 when it left the port to the driver
@@ -50,6 +54,7 @@ private:
     QGroupBox* m_fileBox = nullptr;
     QGroupBox* m_serverBox = nullptr;
     QLineEdit* m_file = nullptr;
+    QCheckBox* m_newFile = nullptr; // CB_New: a file that does not exist is to be created
     QLineEdit* m_host = nullptr;
     QSpinBox* m_port = nullptr;
     QLineEdit* m_database = nullptr;

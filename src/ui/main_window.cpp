@@ -684,6 +684,9 @@ bool TFrmMain::EnsureFolders() {
 }
 
 bool TFrmMain::OpenDatabase() {
+    // A mistyped SQLite path must not become a new, empty database.
+    if (!store::missingDatabaseFile(m_state.settings.dbConnection, m_appDir).isEmpty())
+        return false;
     if (!m_dm->open(m_state.settings.dbConnection).ok())
         return false;
     // The worker thread keeps a connection of its own to the same database.

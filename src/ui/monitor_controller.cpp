@@ -141,8 +141,9 @@ void MonitorController::setWindowBusy(bool busy) {
         m_lock.lock(m_ui.starters.widgets());
     else
         m_lock.unlock();
+    // A job queued behind this one (a batch confirmed meanwhile) keeps the stop button.
     if (m_ui.stop)
-        m_ui.stop->setEnabled(busy);
+        m_ui.stop->setEnabled(busy || m_window.worker().running());
 }
 
 void MonitorController::rearmPoll() {

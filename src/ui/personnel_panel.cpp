@@ -228,7 +228,7 @@ void PersonnelPanel::runJob(ops::Job job, bool stoppable, std::function<void()> 
         [this, stoppable, stop, after = std::move(after)](const QString& failure) {
             m_jobId = 0;
             if (stoppable && stop)
-                stop->setEnabled(false);
+                stop->setEnabled(m_w.worker().running());
             m_lock.unlock();
             QApplication::restoreOverrideCursor();
             if (!failure.isEmpty())

@@ -267,8 +267,8 @@ void RecordTab::onJobFinished(int id) {
         result.error = m_jobError;
     m_jobId = 0;
 
-    // The worker has lowered the running flag.
-    m_w.stop->setEnabled(false);
+    // The worker has lowered this job's running flag; a job queued behind keeps the button.
+    m_w.stop->setEnabled(m_worker.running());
     setWindowEnabled(true);
     updateExportEnabled();
 

@@ -208,7 +208,10 @@ void TFrmNew::S_OKClick() {
     const ops::SaveResult r = m_registry.save(form());
     if (!r.closeDialog()) {
         m_prompter.information(r.message);
-        (r.focus == ops::FormField::Serial ? m_sid : m_id)->setFocus();
+        if (r.focus == ops::FormField::Address)
+            (m_rb3->isChecked() ? static_cast<QWidget*>(m_com2) : m_ip)->setFocus();
+        else
+            (r.focus == ops::FormField::Serial ? m_sid : m_id)->setFocus();
         return;
     }
     // The database refused the row: say so rather than close as if it had been stored.

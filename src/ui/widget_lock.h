@@ -22,16 +22,25 @@ struct OperationStarters {
 };
 
 // Widgets disabled while a long operation runs and enabled again when it ends. A widget
-// destroyed meanwhile is passed over.
+// destroyed meanwhile is passed over. Locks count per widget: a widget that several locks
+// hold (a batch queued behind a scheduled download) is enabled when the last lets it go.
 class WidgetLock {
 public:
-    // Disables `widgets` (null entries are ignored). Widgets of an earlier lock are forgotten,
+    WidgetLock() = default;
+    WidgetLock(const WidgetLock&) = delete;
+    WidgetLock& operator=(const WidgetLock&) = delete;
+    ~WidgetLock();
+
+    // Disables `widgets` (null entries are ignored). Widgets of an earlier lock are let go,
     // not enabled.
     void lock(const QList<QWidget*>& widgets);
-    // Enables what the last lock disabled.
+    // Lets go of what the last lock disabled, enabling each widget no other lock holds.
     void unlock();
 
 private:
+    // Lets go of the held widgets; true enables those no other lock holds.
+    void release(bool enable);
+
     QList<QPointer<QWidget>> m_widgets;
 };
 

@@ -1,7 +1,12 @@
 #include "store/database.h"
+#include "support/test_support.h"
 #include "ui/db_connection_dialog.h"
 
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <gtest/gtest.h>
@@ -46,6 +51,27 @@ TEST(DbConnectionDialog, EditedFieldsMakeTheNewString) {
     jet.findChild<QLineEdit*>(QStringLiteral("E_Host"))->setText(QStringLiteral(" db2 "));
     jet.findChild<QLineEdit*>(QStringLiteral("E_Database"))->setText(QStringLiteral("att"));
     EXPECT_EQ(jet.connectionString(), QStringLiteral("Driver=QPSQL;Host=db2;Database=att"));
+}
+
+// A file that does not exist fails the test and OK, unless the operator asks for a new one; the
+// dialog itself creates nothing.
+TEST(DbConnectionDialog, AMissingFileIsAnErrorUnlessANewOneIsAskedFor) {
+    const QString typo = mirelo::testing::makeTempDir() + QStringLiteral("Kadrx.db");
+    TFrmDB dlg(QStringLiteral("Driver=QSQLITE;Database=") + typo, kDefaultFile);
+    auto* result = dlg.findChild<QLabel*>(QStringLiteral("L_Result"));
+    dlg.findChild<QPushButton*>(QStringLiteral("S_Test"))->click();
+    EXPECT_TRUE(result->text().startsWith(QStringLiteral("连接失败：")))
+        << result->text().toStdString();
+    EXPECT_TRUE(result->text().contains(QStringLiteral("does not exist")));
+    dlg.findChild<QPushButton*>(QStringLiteral("S_OK"))->click();
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+
+    dlg.findChild<QCheckBox*>(QStringLiteral("CB_New"))->setChecked(true);
+    dlg.findChild<QPushButton*>(QStringLiteral("S_Test"))->click();
+    EXPECT_EQ(result->text(), QStringLiteral("文件不存在，确定后将新建一个空数据库。"));
+    dlg.findChild<QPushButton*>(QStringLiteral("S_OK"))->click();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_FALSE(QFile::exists(typo));
 }
 
 } // namespace

@@ -382,6 +382,17 @@ TEST_F(MainWindowTest, DatabaseThatDoesNotOpenStopsStartUpWithLinkDBError) {
     EXPECT_TRUE(QFile::exists(m_dir + QStringLiteral("Log")));
 }
 
+// A mistyped SQLite path: start-up stops with LinkDBError and creates nothing there.
+TEST_F(MainWindowTest, MissingDatabaseFileStopsStartUpWithLinkDBError) {
+    const QString typo = m_dir + QStringLiteral("Kadrx.db");
+    writeSetting("SYSCONTROL", "DBConnection", QStringLiteral("Driver=QSQLITE;Database=") + typo);
+    TFrmMain& w = open();
+    EXPECT_FALSE(w.startupComplete());
+    EXPECT_EQ(m_prompter.informations,
+              QStringList{QStringLiteral("数据库连接失败，请重新配置数据库！")});
+    EXPECT_FALSE(QFile::exists(typo));
+}
+
 // A file where the Log folder belongs: start-up reports it and stops before the database,
 // instead of running on with a trace folder that can never be written.
 TEST_F(MainWindowTest, FolderThatCannotBeMadeStopsStartUp) {

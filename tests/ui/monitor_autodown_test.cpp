@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimeEdit>
@@ -109,6 +110,18 @@ TEST_F(AutoDownDialog, ShowsTheStoredScheduleAndCancelKeepsIt) {
     child<QPushButton>("S_OK")->click();
     EXPECT_EQ(saved, 1);
     EXPECT_FALSE(ops::loadSchedule(db).isAutoDownRec);
+}
+
+TEST_F(AutoDownDialog, NamesTheEntriesThatAreNotTimes) {
+    ASSERT_TRUE(ops::saveSchedule(db, true, "08:00;12:00;2x:00", "Acme"));
+    open();
+    auto* invalid = child<QLabel>("L_Invalid");
+    EXPECT_FALSE(invalid->isHidden());
+    EXPECT_EQ(invalid->text(), "以下不是时间，已忽略：2x:00");
+    child<QPushButton>("S_Clear")->click();
+    EXPECT_TRUE(invalid->isHidden());
+    addTime(9, 0);
+    EXPECT_TRUE(invalid->isHidden());
 }
 
 } // namespace

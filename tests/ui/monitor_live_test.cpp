@@ -13,6 +13,7 @@
 #include "store/mem_table.h"
 #include "support/test_support.h"
 #include "termsim/lib/sim_host.h"
+#include "ui/batch_controller.h"
 #include "ui/live_grid_model.h"
 #include "ui/main_window.h"
 #include "ui/monitor_controller.h"
@@ -29,6 +30,7 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -319,6 +321,45 @@ TEST_F(LiveTab, AScheduledDownloadDuringMonitoringIsSkippedWithMsg111) {
     clock.set(QDateTime(QDate(2024, 3, 5), QTime(12, 0, 1, 200)));
     monitor->Timer3Timer(); // once per day only
     EXPECT_EQ(infoLines().size(), 1);
+}
+
+TEST_F(LiveTab, ABatchConfirmedAsTheScheduledDownloadStartsWaitsAndRunsInFull) {
+    ASSERT_TRUE(ops::saveSchedule(window->dataModule().db(), true, "12:00", "总公司"));
+    clock.set(QDateTime(QDate(2024, 3, 5), QTime(11, 59, 59, 500)));
+    monitor->ComputeNextDownload();
+    clock.set(QDateTime(QDate(2024, 3, 5), QTime(12, 0, 0, 500)));
+    // The download starts while the batch's confirmation box is open.
+    prompter.whileAsking = [this] { monitor->Timer3Timer(); };
+    // Slow replies keep the batch at work well after the window learns the download ended.
+    termsim::Faults slow;
+    slow.delayMs = 200;
+    sim.setFaults(slow);
+
+    auto* stop = child<QPushButton>("SP_Stop");
+    bool downloaded = false, batchDone = false;
+    bool ribbonAfterDownload = true, stopAfterDownload = false;
+    QObject::connect(monitor, &MonitorController::scheduledDownloadFinished,
+                     [&](const ops::PollResult&) {
+                         downloaded = true;
+                         ribbonAfterDownload = window->ribbon()->isEnabled();
+                         stopAfterDownload = stop->isEnabled();
+                     });
+    QObject::connect(&window->batchController(), &ui::BatchController::batchFinished,
+                     [&](ops::OperationId) { batchDone = true; });
+    child<QToolButton>("S_Init")->click();
+    ASSERT_TRUE(waitUntil([&] { return batchDone; }));
+    EXPECT_TRUE(downloaded);
+    // The batch still waited: the window stayed disabled and the stop button live.
+    EXPECT_FALSE(ribbonAfterDownload);
+    EXPECT_TRUE(stopAfterDownload);
+    const QStringList lines = infoLines();
+    EXPECT_TRUE(lines.contains("[2024-03-05 12:00:00]1[Front]初始化成功"))
+        << lines.join('\n').toStdString();
+    EXPECT_FALSE(lines.contains("[2024-03-05 12:00:00]结束当前操作"))
+        << lines.join('\n').toStdString();
+    EXPECT_TRUE(window->ribbon()->isEnabled());
+    EXPECT_FALSE(stop->isEnabled());
+    EXPECT_FALSE(window->worker().running());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <QStringList>
 #include <deque>
+#include <functional>
 
 namespace mirelo::testing {
 
@@ -17,6 +18,8 @@ public:
     void information(const QString& text) override { informations << text; }
     bool confirm(const QString& text, ops::DefaultButton defaultButton) override {
         confirmations.push_back({text, defaultButton});
+        if (whileAsking)
+            whileAsking();
         if (answers.empty())
             return true;
         const bool a = answers.front();
@@ -24,6 +27,8 @@ public:
         return a;
     }
 
+    // Runs while the box is open, as the window's timers would.
+    std::function<void()> whileAsking;
     std::deque<bool> answers;
     QStringList informations;
     std::vector<Confirmation> confirmations;

@@ -363,6 +363,12 @@ int CliApp::failure(const QString& message) {
 bool CliApp::openDatabase() {
     if (db.isOpen())
         return true;
+    // A mistyped SQLite path must not become a new, empty database.
+    if (const QString missing = store::missingDatabaseFile(settings.dbConnection, appDir);
+        !missing.isEmpty()) {
+        failure(QStringLiteral("cannot open the database: ") + missing);
+        return false;
+    }
     const store::OpenResult r =
         store::Database::open(settings.dbConnection, QString::fromLatin1(kConnectionName));
     if (!r.ok()) {

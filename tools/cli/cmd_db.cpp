@@ -4,14 +4,18 @@
 
 namespace mirelo::cli {
 
-// "db check": opens the database as start-up does (a new one is created and upgraded, the status
-// rows are ensured) and reports the connection, the engine and whether the schema is complete.
+// "db check": opens the database as start-up does (only the default one is created when missing;
+// the schema is upgraded, the status rows are ensured) and reports the connection, the engine
+// and whether the schema is complete.
 int cmdDbCheck(CliApp& app, const QCommandLineParser&) {
     // Try the connection on its own first so the report can say why it does not open.
     {
-        const store::OpenResult probe =
-            store::Database::open(app.settings.dbConnection, QStringLiteral("mirelo-cli-db-check"));
-        const QString error = probe.ok() ? QString() : probe.error;
+        QString error = store::missingDatabaseFile(app.settings.dbConnection, app.appDir);
+        if (error.isEmpty()) {
+            const store::OpenResult probe = store::Database::open(
+                app.settings.dbConnection, QStringLiteral("mirelo-cli-db-check"));
+            error = probe.ok() ? QString() : probe.error;
+        }
         store::Database::close(QStringLiteral("mirelo-cli-db-check"));
         if (!error.isEmpty()) {
             store::SchemaReport failed;

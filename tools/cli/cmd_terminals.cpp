@@ -95,8 +95,10 @@ int cmdTerminalsAdd(CliApp& app, const QCommandLineParser& args) {
     if (given("name", &v))
         form.name = v;
     if (given("tcp", &v)) {
-        if (!link::parseTcpAddress(v))
-            return app.usageError(QStringLiteral("not a network address: ") + v);
+        if (!ops::addressProblem(1, v).isEmpty())
+            return app.usageError(QStringLiteral("not a network address: ") + v +
+                                  QStringLiteral(" (--tcp takes a host name or an IPv4 address, "
+                                                 "with an optional port of 1 to 65535)"));
         form.address = v;
     }
     if (given("serial", &v))
@@ -129,6 +131,7 @@ int cmdTerminalsAdd(CliApp& app, const QCommandLineParser& args) {
         return ExitOk;
     case ops::SaveOutcome::Incomplete:
     case ops::SaveOutcome::Duplicate:
+    case ops::SaveOutcome::BadAddress:
         return app.failure(r.message);
     case ops::SaveOutcome::Failed:
         break;

@@ -6,6 +6,8 @@
 #include "support/test_support.h"
 #include "unit/commands/fake_transport.h"
 
+#include <QElapsedTimer>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace mirelo;
@@ -40,6 +42,30 @@ protected:
     std::unique_ptr<link::Link> lnk;
     session::RecordingContext ctx;
 };
+
+// The RS-485 pause of a job the stop button can end, and of one it cannot.
+TEST(Rs485Pause, EndsWhenTheRunningFlagIsClearedElseRunsInFull) {
+    session::RecordingContext ctx;
+    ctx.setSleepOnPause(true);
+    store::Settings s;
+    s.delayTime = 60000;
+    ctx.setSettings(s);
+    ctx.setRunning(true);
+    std::unique_ptr<QThread> pause(QThread::create([&ctx] { ctx.rs485Pause(); }));
+    pause->start();
+    QThread::msleep(50);
+    ctx.setRunning(false);
+    const bool ended = pause->wait(10000); // a minute when the flag is not looked at
+    pause->wait();
+    EXPECT_TRUE(ended);
+
+    s.delayTime = 100;
+    ctx.setSettings(s);
+    QElapsedTimer t;
+    t.start();
+    ctx.rs485Pause(); // the flag was never raised: the bus gets its full pause
+    EXPECT_GE(t.elapsed(), 100);
+}
 
 TEST(ClockData, PlainBytesOfTheLocalTime) {
     EXPECT_EQ(commands::clockData(kMarch1st), hexBytes("090301090F02"));

@@ -145,6 +145,36 @@ TEST_F(Worker, StopClearsTheRunningFlagTheJobSees) {
     EXPECT_FALSE(worker.running());
 }
 
+TEST_F(Worker, EachJobHasItsOwnRunningFlag) {
+    // A job that ends, or is stopped, leaves the flag of the job queued behind it raised.
+    std::atomic<bool> firstStarted{false};
+    std::atomic<bool> firstSawStop{false};
+    std::atomic<int> secondSteps{0};
+    worker.post(
+        [&](ops::OperationContext& ctx) {
+            firstStarted = true;
+            for (int i = 0; i < 500 && ctx.running(); ++i)
+                QThread::msleep(10);
+            firstSawStop = !ctx.running();
+        },
+        ops::JobOptions{.raiseRunning = true});
+    worker.post(
+        [&](ops::OperationContext& ctx) {
+            for (int i = 0; i < 5 && ctx.running(); ++i)
+                ++secondSteps;
+            ctx.setRunning(false);
+        },
+        ops::JobOptions{.raiseRunning = true});
+    EXPECT_EQ(worker.runningJobs(), 2);
+    while (!firstStarted)
+        QThread::msleep(1);
+    worker.requestStop(); // the running one only
+    ASSERT_TRUE(waitFinished(2));
+    EXPECT_TRUE(firstSawStop);
+    EXPECT_EQ(secondSteps.load(), 5);
+    EXPECT_FALSE(worker.running());
+}
+
 TEST_F(Worker, AJobLeftOpenIsClosedUnlessItAskedToKeepTheLink) {
     auto open = [](ops::OperationContext& ctx) {
         ctx.machine().LinkKind = link::LinkTcp;

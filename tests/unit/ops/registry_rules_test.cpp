@@ -152,6 +152,19 @@ TEST_P(Registry, AddWritesTheLinkFieldsOfEachMode) {
     EXPECT_EQ(it.image, 1);
 }
 
+TEST(TerminalAddress, HostsPortsAndSerialPorts) {
+    for (const char* ok :
+         {"10.0.0.1", "192.168.1.201:5005", "gate-2.example.com:1", "gate:65535", " 10.0.0.1 "})
+        EXPECT_TRUE(ops::addressProblem(1, ok).isEmpty()) << ok;
+    for (const char* bad :
+         {"", "10.0.0.1:", ":5005", "10.0.0.256", "1.2.3", "gate:+5", "a b", "-gate", "fe80::1"})
+        EXPECT_FALSE(ops::addressProblem(1, bad).isEmpty()) << bad;
+    EXPECT_TRUE(ops::addressProblem(2, "3").isEmpty());
+    EXPECT_TRUE(ops::addressProblem(2, "/dev/null").isEmpty()); // an existing device path
+    EXPECT_FALSE(ops::addressProblem(2, "").isEmpty());
+    EXPECT_TRUE(ops::addressProblem(0, "").isEmpty()); // USB has no address
+}
+
 TEST_P(Registry, RefusedSavesWriteNothing) {
     add(form("1", "101", "Gate"));
     add(form("2", "102", "Hall"));
@@ -172,6 +185,19 @@ TEST_P(Registry, RefusedSavesWriteNothing) {
         {"number taken", form("2", "999", "x"), SaveOutcome::Duplicate, FormField::Number},
         {"machine number taken", form("9", "101", "x"), SaveOutcome::Duplicate, FormField::Number},
         {"change to another's machine number", toOther, SaveOutcome::Duplicate, FormField::Serial},
+        {"no network address", form("9", "9", "x", 1, ""), SaveOutcome::BadAddress,
+         FormField::Address},
+        {"text after the port", form("9", "9", "x", 1, "127.0.0.1:5611not an address:99999"),
+         SaveOutcome::BadAddress, FormField::Address},
+        {"port 0", form("9", "9", "x", 1, "10.0.0.9:0"), SaveOutcome::BadAddress,
+         FormField::Address},
+        {"port above 65535", form("9", "9", "x", 1, "gate.example:65536"), SaveOutcome::BadAddress,
+         FormField::Address},
+        {"five numbers", form("9", "9", "x", 1, "10.0.0.9.1"), SaveOutcome::BadAddress,
+         FormField::Address},
+        {"no such device", form("9", "9", "x", 2, "/dev/no-such-port"), SaveOutcome::BadAddress,
+         FormField::Address},
+        {"COM 0", form("9", "9", "x", 2, "0"), SaveOutcome::BadAddress, FormField::Address},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -179,8 +205,13 @@ TEST_P(Registry, RefusedSavesWriteNothing) {
         EXPECT_EQ(r.outcome, c.outcome);
         EXPECT_EQ(r.focus, c.focus);
         EXPECT_FALSE(r.closeDialog());
-        EXPECT_EQ(r.message, c.outcome == SaveOutcome::Incomplete ? "终端信息输入不完整！"
-                                                                  : "机器编号或机器序号已经存在！");
+        if (c.outcome == SaveOutcome::BadAddress)
+            EXPECT_TRUE(r.message.startsWith(c.f.linkMode == 1 ? "网络地址无效" : "RS485 端口无效"))
+                << r.message.toStdString();
+        else
+            EXPECT_EQ(r.message, c.outcome == SaveOutcome::Incomplete
+                                     ? "终端信息输入不完整！"
+                                     : "机器编号或机器序号已经存在！");
     }
     EXPECT_EQ(*changed, 0);
     EXPECT_EQ(column("SELECT Clientid FROM FingerClient ORDER BY ClientNumber"),

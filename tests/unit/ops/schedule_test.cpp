@@ -39,18 +39,28 @@ TEST(Schedule, NextDownloadTime) {
         // No schedule.
         {false, "08:00;12:00", "07:00:00.000", ""},
         {true, "", "07:00:00.000", ""},
-        {true, "08:00;12", "07:00:00.000", ""},                            // 8 characters
-        {true, "08:00;12:00;", "07:00:00.000", ""},                        // 12 characters
-        {true, "08:00;12:00;18:00;20:00;21:00;22:00", "07:00:00.000", ""}, // six times
         {true, "24:00", "07:00:00.000", ""},
         {true, "08:60", "07:00:00.000", ""},
-        {true, "08:00;1x:00", "07:00:00.000", ""},
         {true, "8:00 ", "07:00:00.000", ""},
+        // An entry that is not a time is skipped; the others keep working.
+        {true, "08:00;12:00;2x:00", "10:00:00.000", "12:00"},
+        {true, "08:00;12:00;2x:00", "13:00:00.000", "08:00"},
+        {true, "08:00;12", "07:00:00.000", "08:00"},
+        {true, "08:00;12:00;", "09:00:00.000", "12:00"},
+        {true, "1x:00;;18:00", "07:00:00.000", "18:00"},
+        {true, "08:00;12:00;18:00;20:00;21:00;22:00", "21:30:00.000", "22:00"}, // six times
     };
     for (const auto& c : cases)
         EXPECT_EQ(ops::nextDownloadTime(c.enabled, QString::fromLatin1(c.times), at(c.now)),
                   QString::fromLatin1(c.next))
             << c.times << " at " << c.now;
+}
+
+TEST(Schedule, UnreadableEntriesAreNamed) {
+    const ops::ScheduleTimes t = ops::parseScheduleTimes("08:00;2x:00;;12:00; 9:00");
+    EXPECT_EQ(t.times, (QList<QTime>{QTime(8, 0), QTime(12, 0)}));
+    EXPECT_EQ(t.invalid, (QStringList{"2x:00", " 9:00"}));
+    EXPECT_TRUE(ops::parseScheduleTimes("").invalid.isEmpty());
 }
 
 TEST(Schedule, Timer3FiresOnceInTheMinuteOfTheNextTime) {

@@ -84,6 +84,38 @@ TEST(DbConnectionString, UnusableStringsFailToOpenWithAClearReason) {
     EXPECT_FALSE(QSqlDatabase::contains("bad"));
 }
 
+// A mistyped SQLite path is refused at start-up instead of becoming a new, empty database;
+// the default file of the data folder may still be created on first start.
+TEST(DbConnectionString, MissingSqliteFileIsRefusedExceptTheDefault) {
+    ensureCoreApp();
+    const QString dir = makeTempDir();
+    const QString existing = dir + "old.db";
+    {
+        const OpenResult r = Database::open("Driver=QSQLITE;Database=" + existing, "made");
+        ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    }
+    Database::close("made");
+    const struct {
+        QString conn;
+        bool refused;
+    } cases[] = {
+        {"Driver=QSQLITE;Database=" + dir + "typo.db", true},
+        {"Driver=QSQLITE;Database=" + existing, false},
+        {defaultConnectionString(dir), false},
+        {"Driver=QSQLITE;Database=" + dir + "sub/../Kadrix.db", false},
+        {"Driver=QSQLITE;Database=:memory:", false},
+        {"Driver=QPSQL;Host=h;Database=d", false},
+    };
+    for (const auto& c : cases) {
+        const QString why = missingDatabaseFile(c.conn, dir);
+        EXPECT_EQ(!why.isEmpty(), c.refused) << c.conn.toStdString();
+        if (c.refused) {
+            EXPECT_TRUE(why.contains("typo.db")) << why.toStdString();
+        }
+    }
+    EXPECT_FALSE(QFile::exists(dir + "typo.db"));
+}
+
 TEST(DbConnectionChange, SavesReopensOrDoesNothing) {
     ensureCoreApp();
     const QString a = "Driver=QSQLITE;Database=" + makeTempDir() + "a.db";

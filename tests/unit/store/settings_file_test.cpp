@@ -1,4 +1,5 @@
 #include "core/clock.h"
+#include "store/database.h"
 #include "store/settings_file.h"
 #include "support/test_support.h"
 
@@ -87,6 +88,26 @@ TEST_F(SettingsFileTest, StoredValuesAndClamps) {
     EXPECT_EQ(t.dbConnection, "Driver=QPSQL;Host=db;Database=att");
     EXPECT_EQ(t.formHeight, 738);
     EXPECT_EQ(t.formWidth, 1024);
+}
+
+TEST_F(SettingsFileTest, HugeDelayTimeIsClampedToAMinute) {
+    for (const char* v : {"2147483647", "60001"}) {
+        writeFile(QByteArray("[SYSCONTROL]\r\nDelayTime=") + v + "\r\n");
+        EXPECT_EQ(SettingsFile(dir).read().delayTime, 60000) << v;
+    }
+    writeFile("[SYSCONTROL]\r\nDelayTime=60000\r\n");
+    EXPECT_EQ(SettingsFile(dir).read().delayTime, 60000);
+}
+
+// The default database of a data folder whose path has ";" or a blank at either end opens.
+TEST(DefaultDbConnection, QuotedLikeTheDialogs) {
+    // A relative folder stands for a path that starts with a blank.
+    for (const QString& dir : {mirelo::testing::makeTempDir() + "a;b/", QString(" lead/")}) {
+        const QString conn = SettingsFile(dir).read().dbConnection;
+        const ConnectionSettings c = parseConnectionString(conn);
+        ASSERT_TRUE(c.usable()) << conn.toStdString() << ": " << c.error.toStdString();
+        EXPECT_EQ(c.database, dir + "Kadrix.db") << conn.toStdString();
+    }
 }
 
 TEST_F(SettingsFileTest, CloseStateWritesItsKeysAndKeepsTheRest) {
