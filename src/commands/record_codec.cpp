@@ -81,14 +81,6 @@ QString recordTimeText(std::uint32_t seconds) {
            recordTime(seconds).toString(QStringLiteral("HH:mm:ss"));
 }
 
-QByteArray encodeCounts(const RecordCounts& c) {
-    QByteArray out;
-    out.reserve(18);
-    for (std::uint32_t v : {c.users, c.fingerprints, c.passwords, c.cards, c.records, c.newRecords})
-        putBigEndian(out, std::min<std::uint32_t>(v, 0xFFFFFF), 3);
-    return out;
-}
-
 std::optional<RecordCounts> decodeCounts(const QByteArray& data) {
     if (data.size() < 18)
         return std::nullopt;
@@ -117,15 +109,6 @@ ReadReply decodeReadReply(const QByteArray& data) {
     return r;
 }
 
-QByteArray encodeReadReply(const std::vector<AttRecord>& records) {
-    QByteArray out;
-    out.reserve(1 + static_cast<qsizetype>(records.size()) * kRecordSize);
-    out.append(static_cast<char>(records.size() & 0xFF));
-    for (const auto& r : records)
-        out.append(encodeRecord(r));
-    return out;
-}
-
 QByteArray clearAllData() {
     return QByteArray(4, '\0');
 }
@@ -136,13 +119,6 @@ QByteArray acknowledgeData(std::uint32_t count) {
     out.append(static_cast<char>(count == 0 ? AcknowledgeNone : AcknowledgeFirstNew));
     putBigEndian(out, std::min<std::uint32_t>(count, 0xFFFFFF), 3);
     return out;
-}
-
-std::optional<ClearRequest> decodeClearRequest(const QByteArray& data) {
-    if (data.size() < 4)
-        return std::nullopt;
-    return ClearRequest{static_cast<std::uint8_t>(data[0]),
-                        static_cast<std::uint32_t>(getBigEndian(data, 1, 3))};
 }
 
 QString attFlagName(int flag) {

@@ -64,7 +64,6 @@ struct RecordCounts {
 
     bool operator==(const RecordCounts&) const = default;
 };
-QByteArray encodeCounts(const RecordCounts& c);
 // Nullopt when the data holds fewer than 18 bytes.
 std::optional<RecordCounts> decodeCounts(const QByteArray& data);
 
@@ -86,7 +85,6 @@ struct ReadReply {
     bool complete = false;
 };
 ReadReply decodeReadReply(const QByteArray& data);
-QByteArray encodeReadReply(const std::vector<AttRecord>& records);
 
 // Data of 0x4E.
 enum ClearMode : std::uint8_t {
@@ -96,11 +94,6 @@ enum ClearMode : std::uint8_t {
 };
 QByteArray clearAllData();                       // 00 00 00 00
 QByteArray acknowledgeData(std::uint32_t count); // 02 + count (24 bits); 01 00 00 00 for 0
-struct ClearRequest {
-    std::uint8_t mode = 0;
-    std::uint32_t count = 0;
-};
-std::optional<ClearRequest> decodeClearRequest(const QByteArray& data);
 
 // The name a verification flag is shown with: fingerprint 1, fingerprint 2, password, card and
 // the pairs 5, 6, 9, 10 and 12 (the second kind after a "+"); empty for any other value. The

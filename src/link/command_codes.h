@@ -47,10 +47,6 @@ constexpr std::size_t kReplyHeaderSize = 9;
 constexpr std::size_t kMaxCommandData = kFrameBufferSize - kCommandHeaderSize - 2; // 590
 constexpr std::size_t kMaxReplyData = kFrameBufferSize - kReplyHeaderSize - 2;     // 589
 
-constexpr std::uint8_t replyCodeOf(Command c) {
-    return static_cast<std::uint8_t>(static_cast<std::uint8_t>(c) + 0x80);
-}
-
 struct CommandInfo {
     Command command;
     int dataLength; // -1: variable

@@ -131,8 +131,4 @@ VisitOutcome runSingle(OperationContext& ctx, SinglePlan& plan) {
     return visitTerminal(ctx, plan.row, plan.item, plan.routine, visit);
 }
 
-QString stopQuestion() {
-    return store::text(texts::Msg109);
-}
-
 } // namespace mirelo::ops

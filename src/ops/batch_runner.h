@@ -11,20 +11,21 @@
 
 namespace mirelo::ops {
 
-// The batch pattern, split where the window's part ends and the worker's begins.
+// A batch runs over the ticked terminals in two parts: the window's, which asks, and the
+// worker's, which visits the terminals.
 //
 // The window (on its thread):
-//   1.-3.  plan = prepareBatch(id, list, employeesSelected);
-//          if (!plan.ok()) { prompter.information(plan.refusal); return; }
-//          if (!prompter.confirm(plan.confirmation, plan.defaultButton)) return;
-//   4.     disable the ribbon, the terminal list and the group tree when
-//          plan.op->disablesWindow, and the employee grid and department tree when
-//          plan.op->onEmployees; enable the stop button when plan.op->stoppable
-//   5.-9.  worker.post([plan](OperationContext& ctx) { runBatch(ctx, plan); },
-//                      {.raiseRunning = true});
-//          the worker's signals carry the lines, the status texts, the progress and the marks
-//   10.    on jobFinished: disable the stop button, enable what step 4 disabled (and requery
-//          QryMachine / close MemUser when the row says so)
+//   - plan = prepareBatch(id, list, employeesSelected);
+//     if (!plan.ok()) { prompter.information(plan.refusal); return; }
+//     if (!prompter.confirm(plan.confirmation, plan.defaultButton)) return;
+//   - it disables the ribbon, the terminal list and the group tree when
+//     plan.op->disablesWindow, and the employee grid and department tree when
+//     plan.op->onEmployees; it enables the stop button when plan.op->stoppable
+//   - worker.post([plan](OperationContext& ctx) { runBatch(ctx, plan); },
+//                 {.raiseRunning = true});
+//     the worker's signals carry the lines, the status texts, the progress and the marks
+//   - on jobFinished it disables the stop button and enables again what it disabled (and
+//     requeries QryMachine / closes MemUser when the row says so)
 // The CLI and the tests call prepareBatch and runBatch directly on their own contexts.
 
 struct BatchPlan {
@@ -47,7 +48,8 @@ struct BatchPlan {
     bool ok() const { return refusal.isEmpty(); }
 };
 
-// Steps 1 to 3 without the message boxes.
+// The checks and the question of a batch, without the message boxes: the refusal when nothing
+// may run, else the confirmation to ask.
 BatchPlan prepareBatch(OperationId id, const QVector<TerminalItem>& snapshot,
                        bool employeesSelected = false);
 BatchPlan prepareBatch(OperationId id, const TerminalList& list, bool employeesSelected = false);
@@ -69,11 +71,11 @@ struct BatchResult {
     bool allSucceeded() const { return !stopped && failed == 0 && unreached == 0; }
 };
 
-// Steps 5 to 9, and the running flag of step 10, on the calling thread: progress, start text,
-// the loop over the ticked terminals (stop test, per-terminal text, visitTerminal), then the
-// end text or Msg110. The caller raises the running flag before (the worker's raiseRunning;
-// a fresh context has it raised); the runner lowers it at the end. Throws std::logic_error
-// when the plan has no routine (an operation whose commands do not exist yet).
+// The terminal visits of a batch, on the calling thread: progress, start text, the loop over
+// the ticked terminals (stop test, per-terminal text, visitTerminal), then the end text or
+// Msg110. The caller raises the running flag before (the worker's raiseRunning; a fresh
+// context has it raised); the runner lowers it at the end. Throws std::logic_error
+// when the plan has no routine (an operation row without terminal commands).
 BatchResult runBatch(OperationContext& ctx, const BatchPlan& plan);
 
 // The single-terminal pattern of the context menu (S_OpenDoor, S_ClearMG).
@@ -93,9 +95,5 @@ SinglePlan prepareSingle(SingleOperationId id, const TerminalItem& selected, int
 // Fill, open (no DelayTime pause), routine, mark, close; or the "连接不到机器" line. No
 // progress, status text or running flag. Throws std::logic_error without a routine.
 VisitOutcome runSingle(OperationContext& ctx, SinglePlan& plan);
-
-// SP_StopClick: while the running flag is up, ask this (OK being the default); OK clears the
-// flag (OperationWorker::requestStop) and disables the stop button.
-QString stopQuestion();
 
 } // namespace mirelo::ops

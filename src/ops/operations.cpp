@@ -186,13 +186,6 @@ const Operation& operation(OperationId id) {
     throw std::out_of_range("unknown operation");
 }
 
-const Operation* operationByButton(const QString& button) {
-    for (const Operation& op : operationsTable())
-        if (button == QLatin1String(op.button))
-            return &op;
-    return nullptr;
-}
-
 const QVector<SingleOperation>& singleOperationsTable() {
     static const QVector<SingleOperation> table = buildSingleTable();
     return table;

@@ -71,8 +71,6 @@ struct Operation {
 // Every row, in the order of the table (ribbon order, then the dialog batches).
 const QVector<Operation>& operationsTable();
 const Operation& operation(OperationId id);
-// By button name ("S_Init", "RunSetBellsBatch"); null when unknown.
-const Operation* operationByButton(const QString& button);
 
 // The operations of the terminal list's context menu that work on the selected terminal.
 enum class SingleOperationId { OpenDoor, ClearMG, Setlan, UnitInfo, Message };

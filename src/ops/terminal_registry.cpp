@@ -351,9 +351,4 @@ QStringList terminalHintLines(const TerminalItem& item) {
     return lines;
 }
 
-QStringList groupNodeTexts() {
-    return {QStringLiteral("所有组"), QStringLiteral("第1组"), QStringLiteral("第2组"),
-            QStringLiteral("第3组"),  QStringLiteral("第4组"), QStringLiteral("第5组")};
-}
-
 } // namespace mirelo::ops

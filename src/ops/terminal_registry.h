@@ -12,18 +12,18 @@ namespace mirelo::ops {
 // The register of terminals (table FingerClient) and the rules of the terminal dialog, without
 // any widget: the window, the CLI and the tests call the same functions.
 //
-// Window wiring, handler by handler:
-//   FormCreate / FillTerminalList   list.setItems(list.items() + registry.FillTerminalList())
-//   cxTreeView2Click(node)          list.setItems(registry.groupItems(node))
-//   S_AddCClick                     proposeNewTerminal() fills E_ID, E_Name, E_SID, E_Group
-//   S_ModifyCClick                  modifyBlockedText(list) (Msg52), then formForItem(item)
-//   RB2Click                        storedNetworkAddress(E_ID)
-//   S_OKClick                       save(form): show result.message and focus result.focus,
-//                                   or on closeDialog() update the list with addedItem() /
-//                                   applyChangedRecord() and close
-//   S_DelCClick                     batch confirmation text (batch_runner.h), then remove() per
-//                                   ticked item from the last to the first, list.removeItem()
-//   cxListView1Click                terminalHintLines(item)
+// How the window uses it:
+//   start-up                  list.setItems(list.items() + registry.FillTerminalList())
+//   a group node is clicked   list.setItems(registry.groupItems(node))
+//   adding a terminal         proposeNewTerminal() fills E_ID, E_Name, E_SID, E_Group
+//   changing a terminal       modifyBlockedText(list) (Msg52), then formForItem(item)
+//   choosing the network      storedNetworkAddress(E_ID) brings back the stored address
+//   the dialog's OK           save(form): show result.message and focus result.focus, or on
+//                             closeDialog() update the list with addedItem() /
+//                             applyChangedRecord() and close
+//   deleting terminals        batch confirmation text (batch_runner.h), then remove() per
+//                             ticked item from the last to the first, list.removeItem()
+//   a terminal is clicked     terminalHintLines(item) in the hint
 // Every change of the register emits changed(): the window reopens QryRecStatus on it
 // (DataModule::reopenQryRecStatus) so record reading sees the new RecStatus values.
 
@@ -109,10 +109,11 @@ public:
     // The proposal for a new terminal: the last number in text order plus 1 and that row's
     // group; "1" and group 0 for an empty register or a last number that is not a number.
     AddProposal proposeNewTerminal() const;
-    // RB2Click: the stored network address of terminal `number`, when it has one.
+    // The stored network address of terminal `number`, when it has one (the dialog brings it
+    // back when the operator switches to the network link).
     QString storedNetworkAddress(const QString& number) const;
 
-    // S_OKClick: checks and writes the dialog's fields. Emits changed() when the dialog closes.
+    // Checks and writes the dialog's fields. Emits changed() when the dialog closes.
     SaveResult save(const TerminalForm& form);
     // Deletes the terminal and its enrolments (UserPower); its attendance records stay.
     // Emits changed().
@@ -137,18 +138,15 @@ void applyChangedRecord(TerminalItem& item, const TerminalRecord& r);
 // than "0", "1" or "2" leaves the dialog's default (USB).
 TerminalForm formForItem(const TerminalItem& item);
 
-// S_ModifyCClick: Msg52 when not exactly one terminal is ticked; empty when the change may go
-// on (the target is then the ticked item: list.checkedRows().first()).
+// Changing a terminal: Msg52 when not exactly one terminal is ticked; empty when the change may
+// go on (the target is then the ticked item: list.checkedRows().first()).
 QString modifyBlockedText(const TerminalList& list);
 
-// CountTickedTerminals: the ticked items of the list (S_All: list.setAllChecked(), S_Other:
-// list.invertChecks()).
+// The number of ticked items of the list (ticking all is list.setAllChecked(), inverting the
+// ticks list.invertChecks()).
 int CountTickedTerminals(const TerminalList& list);
 
-// cxListView1Click: the hint lines of an item (section Resource), to be joined by line breaks.
+// The hint lines shown for a clicked item (section Resource), to be joined by line breaks.
 QStringList terminalHintLines(const TerminalItem& item);
-
-// The texts of the group tree nodes 0 to 5, as designed ("所有组", "第1组" ... "第5组").
-QStringList groupNodeTexts();
 
 } // namespace mirelo::ops

@@ -183,13 +183,6 @@ QVector<int> CollectDeptIds(const DeptTree& tree, int node) {
     return out;
 }
 
-QString deptIdText(const QVector<int>& ids) {
-    QStringList parts;
-    for (int id : ids)
-        parts << QString::number(id);
-    return parts.join(QLatin1Char(','));
-}
-
 // ---- changing departments ----
 
 DeptResult addDept(const QSqlDatabase& db, const QString& name, int parentDeptId) {

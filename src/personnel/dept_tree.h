@@ -77,8 +77,6 @@ QString rootDeptName();
 
 // The Deptid of `node` followed by those of every department below it, in flat order.
 QVector<int> CollectDeptIds(const DeptTree& tree, int node);
-// "3,7,9" as the department filter writes the list.
-QString deptIdText(const QVector<int>& ids);
 
 // ---- changing departments ----
 

@@ -347,19 +347,6 @@ bool TemplateFileSet::has(const QString& userid, int slot) const {
     return m_names.contains(userid + QStringLiteral("_%1.ftm").arg(slot));
 }
 
-int EnrollmentFiles::discard(const QString& dir, const QString& userid) {
-    int n = 0;
-    for (int slot = 0; slot < 2; ++slot) {
-        const QString p = templatePath(dir, userid, slot);
-        if (m_written.contains(p)) {
-            if (QFile::remove(p))
-                ++n;
-            m_written.remove(p);
-        }
-    }
-    return n;
-}
-
 int EnrollmentFiles::discardAll() {
     int n = 0;
     for (const QString& p : std::as_const(m_written)) {
@@ -409,16 +396,6 @@ bool deleteTemplateFiles(const QString& dir, const QString& userid) {
 }
 
 } // namespace
-
-bool deleteCascade(const QSqlDatabase& db, const QString& userid, const QString& dir) {
-    QSqlQuery q(db);
-    store::Transaction t(db);
-    const bool rows = deleteRowsOf(t, q, userid);
-    // The fingerprints go only once the rows are gone for good.
-    if (!t.commit())
-        return false;
-    return deleteTemplateFiles(dir, userid) && rows;
-}
 
 int deleteEmployees(const QSqlDatabase& db, const QStringList& userids, const QString& dir,
                     const std::function<void()>& step, QString* error,

@@ -129,9 +129,6 @@ private:
 class EnrollmentFiles {
 public:
     void noteWritten(const QString& path) { m_written.insert(path); }
-    bool wasWritten(const QString& path) const { return m_written.contains(path); }
-    // Deletes the files written for `userid` (both slots); returns how many were deleted.
-    int discard(const QString& dir, const QString& userid);
     // Deletes every file noted (a number typed, enrolled under and then changed included).
     int discardAll();
     void clear() { m_written.clear(); }
@@ -146,15 +143,12 @@ FieldCheck checkEnrollNumber(const QSqlDatabase& db, const QString& userid);
 
 // ---- deleting ----
 
-// The rows and files that refer to one employee: Checkinout, CheckLog, Usershift,
-// UserTempshift, UserLeave, UserPower, then both template files. Every step runs even when
-// an earlier one fails (a table a database lacks), so nothing is left for a later employee
-// with the same number; false when any step failed.
-bool deleteCascade(const QSqlDatabase& db, const QString& userid, const QString& templateDir);
-
-// S_DelU after the question: the cascade for each employee (its failures ignored) and the
-// Userinfo row, written in groups of about a quarter second, each group's template files
-// deleted once its rows are committed. `step` runs after each employee (the progress bar).
+// Deletes the employees after the operator confirmed: for each, the rows that refer to it
+// (Checkinout, CheckLog, Usershift, UserTempshift, UserLeave, UserPower; every statement runs
+// even when one fails, as a database may lack a table, so nothing is left for a later employee
+// with the same number), both template files and the Userinfo row. Written in groups of about
+// a quarter second, each group's template files deleted once its rows are committed. `step`
+// runs after each employee (the progress bar).
 // `keepGoing` is asked before each group: false (the stop button) ends the deletion there, with
 // every employee either wholly deleted or untouched. Returns the number of Userinfo rows deleted.
 int deleteEmployees(const QSqlDatabase& db, const QStringList& userids, const QString& templateDir,

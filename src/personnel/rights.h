@@ -59,14 +59,14 @@ RightsTree FillRightsTree(const QSqlDatabase& db, const QStringList& groupTexts,
 // A click on a node's check box, or the space key: the tick logic.
 void ToggleRightsNode(RightsTree& tree, int node);
 
-// TFrmSetPower.S_OKClick: each employee's rights become exactly the given terminals
+// Setting rights: each employee's rights become exactly the given terminals
 // (PowerFlag 0), in the order given. False (with the error) at the first failing statement;
 // no employee's rights are then changed. `step` runs after each employee (the progress bar).
 bool saveRights(const QSqlDatabase& db, const QStringList& userids,
                 const QStringList& clientNumbers, QString* error = nullptr,
                 const std::function<void()>& step = {});
 
-// TFrmCopyPower.S_OKClick after the question: the source's Groupid, UserFlag and rights rows
+// Copying rights, once the operator confirmed: the source's Groupid, UserFlag and rights rows
 // (PowerFlag as stored) onto every target except the source itself. `step` runs once per
 // target, skipped or not (the progress bar).
 struct CopyPowerResult {

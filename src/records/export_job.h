@@ -34,16 +34,6 @@ private:
     std::size_t m_pos = 0;
 };
 
-// Records made on demand by a function (generated data).
-class FunctionRecordSource : public RecordSource {
-public:
-    explicit FunctionRecordSource(std::function<bool(RecordRow&)> f) : m_next(std::move(f)) {}
-    bool next(RecordRow& row) override { return m_next(row); }
-
-private:
-    std::function<bool(RecordRow&)> m_next;
-};
-
 // What the export reports to whoever runs it: one step of progress per record written, and the
 // running flag that the stop button clears. The window's worker and the CLI adapt their own
 // contexts to it.

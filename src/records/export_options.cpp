@@ -45,15 +45,6 @@ QString exportSeparator(const ExportOptions& options) {
     return ok && count > 0 ? symbol.repeated(count) : QString();
 }
 
-QString padUserId(const QString& id, const QString& widthText) {
-    bool ok = false;
-    const int width = widthText.toInt(&ok);
-    if (!ok || width <= 0)
-        return id;
-    const QString padded = QStringLiteral("000000000") + id;
-    return padded.right(width);
-}
-
 QString exportExtension(ExportFormat format) {
     switch (format) {
     case ExportFormat::Csv:

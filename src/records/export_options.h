@@ -46,11 +46,6 @@ struct ExportOptions {
 // (none when E_SLength is empty or not a number).
 QString exportSeparator(const ExportOptions& options);
 
-// The employee number as exported: with a positive width N, nine zeros are put before the number
-// and its last N characters kept (short numbers padded, long ones cut at the front); an empty,
-// zero or unreadable width leaves the number as stored.
-QString padUserId(const QString& id, const QString& widthText);
-
 // The file extension of a format, with its dot: ".txt", ".csv", ".xlsx".
 QString exportExtension(ExportFormat format);
 

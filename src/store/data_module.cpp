@@ -181,7 +181,6 @@ DataModule::~DataModule() {
 
 void DataModule::resetDatasets() {
     m_qryUser.clear();
-    m_qryRecord.clear();
     delete m_qryStatus;
     m_qryStatus = nullptr;
     m_recStatus.clear();
@@ -228,10 +227,6 @@ bool DataModule::fillModel(QSqlQueryModel& model, const UserQuery& q) {
 bool DataModule::openQryUser(const UserQuery& q) {
     m_userQuery = q;
     return fillModel(m_qryUser, q);
-}
-
-bool DataModule::openQryRecord(const QDateTime& from, const QDateTime& to) {
-    return fillModel(m_qryRecord, recordQuery(from, to));
 }
 
 bool DataModule::openQryStatus() {

@@ -75,8 +75,8 @@ UserQuery userQueryForDepartments(const QVector<int>& deptIds);
 // Empty criteria are left out; with none, every employee.
 UserQuery userQuerySearch(const QString& userid, const QString& name, const QString& clientNumber);
 
-// QryRecord: the records of V_Record from `from` to `to`, both included, in record order.
-// The record query passes E_From at 00:00:00 and the day after E_To at 00:00:00.
+// The records of V_Record from `from` to `to`, both included, in record order, for the record
+// grid and the export. They pass E_From at 00:00:00 and the day after E_To at 00:00:00.
 UserQuery recordQuery(const QDateTime& from, const QDateTime& to);
 
 // ---- The data module: the program's connection, the window's datasets, the memory tables. ----
@@ -113,11 +113,6 @@ public:
     bool requeryUser() { return openQryUser(m_userQuery); }
     const UserQuery& userQuery() const { return m_userQuery; }
 
-    // QryRecord (record grid through DSRecord).
-    QSqlQueryModel* QryRecord() { return &m_qryRecord; }
-    bool openQryRecord(const QDateTime& from, const QDateTime& to);
-    void closeQryRecord() { m_qryRecord.clear(); }
-
     // QryStatus (status list grid through DSStatus): edits are written at once.
     QSqlTableModel* QryStatus() { return m_qryStatus; }
     bool openQryStatus();
@@ -146,7 +141,6 @@ private:
     QString m_lastError;
     QSqlQueryModel m_qryUser;
     UserQuery m_userQuery;
-    QSqlQueryModel m_qryRecord;
     QSqlTableModel* m_qryStatus = nullptr;
     QVector<RecStatusRow> m_recStatus;
     UserPowerSet m_machine;

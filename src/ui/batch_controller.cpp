@@ -113,7 +113,7 @@ bool BatchController::startBatch(ops::OperationId id, ops::TerminalRoutine routi
     const ops::Operation& op = ops::operation(id);
     if (!routine)
         routine = op.routine;
-    // Its commands do not exist yet: the button does nothing.
+    // A row without terminal commands: the button does nothing.
     if (!routine || batchRunning())
         return false;
 

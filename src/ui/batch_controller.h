@@ -29,7 +29,7 @@ class TFrmMain;
 // confirmation naming the ticked terminals, the disabling, the stop button, and the loop as a
 // worker job over a snapshot of the list. The single-terminal entries of the terminal list's
 // menu that have a routine (S_OpenDoor, S_ClearMG) run through the single-terminal pattern.
-// A row without a routine yet leaves its button inert.
+// A row without a routine leaves its button inert.
 //
 // It also carries every worker job's reports to the window: information lines to cx_info,
 // status texts to the status bar, the progress bar PB_, and the marks and model cache to the

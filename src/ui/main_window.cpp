@@ -131,18 +131,18 @@ void TFrmMain::buildUi() {
     buildRibbon();
     column->addWidget(m_ribbon);
 
-    m_splitter1 = new QSplitter(Qt::Vertical, central);
-    m_splitter1->setObjectName(QStringLiteral("cxSplitter1"));
-    m_splitter1->setChildrenCollapsible(false);
-    m_splitter1->setHandleWidth(5);
-    column->addWidget(m_splitter1, 1);
+    m_mainSplitter = new QSplitter(Qt::Vertical, central);
+    m_mainSplitter->setObjectName(QStringLiteral("cxSplitter1"));
+    m_mainSplitter->setChildrenCollapsible(false);
+    m_mainSplitter->setHandleWidth(5);
+    column->addWidget(m_mainSplitter, 1);
     buildTerminalPanel();
     buildWorkPanel();
-    m_splitter1->addWidget(m_panel4);
-    m_splitter1->addWidget(m_panel1);
-    m_splitter1->setStretchFactor(0, 0);
-    m_splitter1->setStretchFactor(1, 1);
-    m_splitter1->setSizes({kTerminalPanelHeight, kDesignHeight});
+    m_mainSplitter->addWidget(m_terminalSide);
+    m_mainSplitter->addWidget(m_workPanel);
+    m_mainSplitter->setStretchFactor(0, 0);
+    m_mainSplitter->setStretchFactor(1, 1);
+    m_mainSplitter->setSizes({kTerminalPanelHeight, kDesignHeight});
 
     buildStatusBar();
     buildTerminalMenu();
@@ -347,18 +347,11 @@ void TFrmMain::buildRibbon() {
     g = r.addGroup(tab4, QStringLiteral("dxBarManager1Bar9"), QStringLiteral("导出记录"));
     m_exportFormat = r.addDropDown(g, QStringLiteral("E_Format"), QStringLiteral("导出格式"),
                                    records::defaultExportFormatItems(), false, 130);
-    m_exportFields = r.addCheckList(
-        g, QStringLiteral("E_Field"), QStringLiteral("导出字段"),
-        {QStringLiteral("编号"), QStringLiteral("姓名"), QStringLiteral("日期/时间"),
-         QStringLiteral("机器号"), QStringLiteral("机器名称"), QStringLiteral("状态"),
-         QStringLiteral("状态名称"), QStringLiteral("部门"), QStringLiteral("职务")},
-        130);
+    m_exportFields = r.addCheckList(g, QStringLiteral("E_Field"), QStringLiteral("导出字段"),
+                                    records::defaultExportFieldTexts(), 130);
     m_exportFields->setCheckedBits(45);
-    m_exportDateTime =
-        r.addDropDown(g, QStringLiteral("E_DTFormat"), QStringLiteral("日期格式"),
-                      {QStringLiteral("yyyy-mm-dd hh:mm:ss"), QStringLiteral("yyyy-m-d hh:mm:ss"),
-                       QStringLiteral("yy-mm-dd hh:mm:ss"), QStringLiteral("yyyymmddhhmmss")},
-                      true, 170);
+    m_exportDateTime = r.addDropDown(g, QStringLiteral("E_DTFormat"), QStringLiteral("日期格式"),
+                                     records::defaultDateTimePatterns(), true, 170);
     m_exportDateTime->setCurrentIndex(0);
     m_exportUserIdWidth =
         r.addEdit(g, QStringLiteral("E_ULength"), QStringLiteral("人员编号位数"), 50);
@@ -383,9 +376,9 @@ void TFrmMain::buildRibbon() {
 }
 
 void TFrmMain::buildTerminalPanel() {
-    m_panel4 = new QWidget(this);
-    m_panel4->setObjectName(QStringLiteral("Panel4"));
-    auto* row = new QHBoxLayout(m_panel4);
+    m_terminalSide = new QWidget(this);
+    m_terminalSide->setObjectName(QStringLiteral("Panel4"));
+    auto* row = new QHBoxLayout(m_terminalSide);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);
 
@@ -399,14 +392,14 @@ void TFrmMain::buildTerminalPanel() {
         it->setEditable(false);
     }
     m_groupModel->appendRow(root);
-    m_groupTree = new QTreeView(m_panel4);
+    m_groupTree = new QTreeView(m_terminalSide);
     m_groupTree->setObjectName(QStringLiteral("cxTreeView2"));
     m_groupTree->setModel(m_groupModel);
     m_groupTree->setHeaderHidden(true);
     m_groupTree->setFixedWidth(130);
     row->addWidget(m_groupTree);
 
-    m_terminalView = new QListView(m_panel4);
+    m_terminalView = new QListView(m_terminalSide);
     m_terminalView->setObjectName(QStringLiteral("cxListView1"));
     auto* icons = new TerminalIconModel(this);
     icons->setSourceModel(m_terminals);
@@ -423,33 +416,33 @@ void TFrmMain::buildTerminalPanel() {
     row->addWidget(m_terminalView, 1);
 
     // Kept for the record test tools; never shown.
-    auto* b1 = new QPushButton(QStringLiteral("测试记录"), m_panel4);
+    auto* b1 = new QPushButton(QStringLiteral("测试记录"), m_terminalSide);
     b1->setObjectName(QStringLiteral("Button1"));
     b1->setVisible(false);
-    auto* b2 = new QPushButton(QStringLiteral("恢复记录"), m_panel4);
+    auto* b2 = new QPushButton(QStringLiteral("恢复记录"), m_terminalSide);
     b2->setObjectName(QStringLiteral("Button2"));
     b2->setVisible(false);
     m_batchButtons.insert(ops::OperationId::RestoreRec, b2);
 }
 
 void TFrmMain::buildWorkPanel() {
-    m_panel1 = new QStackedWidget(this);
-    m_panel1->setObjectName(QStringLiteral("Panel1"));
+    m_workPanel = new QStackedWidget(this);
+    m_workPanel->setObjectName(QStringLiteral("Panel1"));
 
-    m_info = new QPlainTextEdit(m_panel1);
+    m_info = new QPlainTextEdit(m_workPanel);
     m_info->setObjectName(QStringLiteral("cx_info"));
     m_info->setReadOnly(true);
-    m_panel1->addWidget(m_info);
+    m_workPanel->addWidget(m_info);
 
-    m_liveGrid = new QTableView(m_panel1);
+    m_liveGrid = new QTableView(m_workPanel);
     m_liveGrid->setObjectName(QStringLiteral("cxGrid1"));
-    m_panel1->addWidget(m_liveGrid);
+    m_workPanel->addWidget(m_liveGrid);
 
-    m_panel2 = new QWidget(m_panel1);
-    m_panel2->setObjectName(QStringLiteral("Panel2"));
-    auto* row = new QHBoxLayout(m_panel2);
+    m_employeePanel = new QWidget(m_workPanel);
+    m_employeePanel->setObjectName(QStringLiteral("Panel2"));
+    auto* row = new QHBoxLayout(m_employeePanel);
     row->setContentsMargins(0, 0, 0, 0);
-    auto* split2 = new QSplitter(Qt::Horizontal, m_panel2);
+    auto* split2 = new QSplitter(Qt::Horizontal, m_employeePanel);
     split2->setObjectName(QStringLiteral("cxSplitter2"));
     split2->setChildrenCollapsible(false);
     m_deptTree = new QTreeView(split2);
@@ -462,11 +455,11 @@ void TFrmMain::buildWorkPanel() {
     split2->setStretchFactor(1, 1);
     split2->setSizes({180, 800});
     row->addWidget(split2);
-    m_panel1->addWidget(m_panel2);
+    m_workPanel->addWidget(m_employeePanel);
 
-    m_recordGrid = new QTableView(m_panel1);
+    m_recordGrid = new QTableView(m_workPanel);
     m_recordGrid->setObjectName(QStringLiteral("cxGrid3"));
-    m_panel1->addWidget(m_recordGrid);
+    m_workPanel->addWidget(m_recordGrid);
 
     for (QTableView* v : {m_liveGrid, m_employeeGrid, m_recordGrid}) {
         v->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -501,12 +494,12 @@ void TFrmMain::buildStatusBar() {
     m_progress->setTextVisible(false);
     m_progress->setFixedSize(260, 16);
     row->addWidget(m_progress);
-    m_panel3 = new QWidget(box);
-    m_panel3->setObjectName(QStringLiteral("Panel3"));
-    m_panel3->setAttribute(Qt::WA_StyledBackground);
-    auto* p3 = new QHBoxLayout(m_panel3);
+    m_stopPanel = new QWidget(box);
+    m_stopPanel->setObjectName(QStringLiteral("Panel3"));
+    m_stopPanel->setAttribute(Qt::WA_StyledBackground);
+    auto* p3 = new QHBoxLayout(m_stopPanel);
     p3->setContentsMargins(2, 1, 2, 1);
-    m_stop = new QPushButton(icon(QStringLiteral("SP_Stop")), QStringLiteral("停止"), m_panel3);
+    m_stop = new QPushButton(icon(QStringLiteral("SP_Stop")), QStringLiteral("停止"), m_stopPanel);
     m_stop->setObjectName(QStringLiteral("SP_Stop"));
     m_stop->setFlat(true);
     m_stop->setIconSize(QSize(16, 16));
@@ -514,7 +507,7 @@ void TFrmMain::buildStatusBar() {
     m_stop->setEnabled(false);
     connect(m_stop, &QPushButton::clicked, this, &TFrmMain::SP_StopClick);
     p3->addWidget(m_stop);
-    row->addWidget(m_panel3);
+    row->addWidget(m_stopPanel);
     sb->addPermanentWidget(box);
 }
 
@@ -566,44 +559,37 @@ void TFrmMain::dxPopupMenu1Popup() {
 // ---- start-up ------------------------------------------------------------------------------
 
 void TFrmMain::FormCreate() {
-    // 1. Dates and times: every widget that shows one uses an explicit "yyyy-MM-dd" /
-    //    "HH:mm:ss" pattern, so nothing depends on the system locale.
-    // 2. The program folder.
+    // Every widget that shows a date or time uses an explicit "yyyy-MM-dd" / "HH:mm:ss"
+    // pattern, so nothing here depends on the system locale.
     m_appDir = store::appDir();
     m_worker->setAppDir(m_appDir);
-    // 3. The four views share the work panel; the first tab's view is in front.
+    // The four views share the work panel; the first tab's view is in front.
     bringToFront(View::Info);
-    // 4. The language list.
     FillLanguageList();
-    // 5. Settings, scheme, window size, language.
     ReadSettings();
-    // 6. The Template and Log folders.
+    // The Template and Log folders must exist before anything writes to them.
     if (!EnsureFolders())
         return;
-    // 7. Login when an administrator password is set.
+    // Login when an administrator password is set.
     if (!m_state.adminPassword.isEmpty() && !ShowLogin()) {
         m_endRequested = true;
         return;
     }
-    // 8. The database; without it only the database dialog is of use.
+    // Without the database only the database dialog is of use.
     if (!OpenDatabase()) {
         m_prompter->information(store::text(texts::Resource::LinkDBError));
         return;
     }
-    // 9. Nothing runs yet.
+    // Nothing runs yet, so there is nothing to stop.
     m_stop->setEnabled(false);
-    // 10. - 13.
     UpgradeSchema();
     FillTerminalList();
     LoadStatusRows();
     ComputeNextDownload();
-    // 14.
     m_groupTree->expandAll();
-    // 15.
     OpenMachineQuery();
-    // 16. The TCP read timeout travels with the settings every job receives.
+    // The TCP read timeout travels with the settings every job receives.
     m_worker->setSettings(m_state.settings);
-    // 17. - 18.
     ClearPendingAnnouncement();
     if (m_state.settings.enableTTS)
         StartVoiceThread();
@@ -628,10 +614,10 @@ void TFrmMain::ReadSettings() {
     m_state.settings = file.read(screen.width(), screen.height());
     const store::Settings& s = m_state.settings;
 
-    // 1. Colour scheme (an unknown name is Blue).
+    // An unknown colour scheme name is Blue.
     setScheme(schemeFromName(s.style));
 
-    // 3. Window size, kept on the screen, at the top left corner.
+    // The window size, kept on the screen, at the top left corner.
     int w = s.formWidth > 0 ? s.formWidth : screen.width();
     int h = s.formHeight > 0 ? s.formHeight : screen.height() - 30;
     w = qMin(w, screen.width());
@@ -639,10 +625,7 @@ void TFrmMain::ReadSettings() {
     resize(w, h);
     move(0, 0);
 
-    // 4. Language.
     SelectStartupLanguage();
-
-    // 5. The administrator password.
     m_state.adminPassword = DecodeAdminPassword(s.adminPwdScrambled);
 
     m_worker->setSettings(m_state.settings);
@@ -657,7 +640,7 @@ void TFrmMain::SelectStartupLanguage() {
         ApplyBuiltInLanguage(this);
         return;
     }
-    m_language->setCurrentIndex(index); // runs C_LanguageChange
+    m_language->setCurrentIndex(index); // switches the language
 }
 
 void TFrmMain::C_LanguageChange() {
@@ -708,10 +691,6 @@ void TFrmMain::OpenMachineQuery() {
     m_dm->requeryMachine();
 }
 
-void TFrmMain::CloseRecordQuery() {
-    m_dm->closeQryRecord();
-}
-
 void TFrmMain::OpenLiveRecords() {
     m_dm->MemRecord()->open();
 }
@@ -721,30 +700,31 @@ void TFrmMain::ReopenRecStatusQuery() {
         m_dm->reopenQryRecStatus();
 }
 
-// ---- steps filled in by later features -----------------------------------------------------
+// ---- start-up steps that other parts of the window carry out -------------------------------
 
-// Password scrambling (operator login). Until it exists no password is known, so start-up
-// never asks for one.
+// The window has no operator login: no administrator password is decoded, so start-up never
+// asks for one.
 QString TFrmMain::DecodeAdminPassword(const QString&) {
     return {};
 }
 
-// The login dialog; false when the operator gives up or the password is refused.
+// Would ask for the administrator password; false when the operator gives up or the password
+// is refused. Not reached while DecodeAdminPassword gives no password.
 bool TFrmMain::ShowLogin() {
     return true;
 }
 
-// The terminal register into the list (terminal registry).
+// The terminal register into the terminal list.
 void TFrmMain::FillTerminalList() {
     m_terminalPanel->FillTerminalList();
 }
 
-// The schedule of record downloads (scheduled download).
+// The time of the next scheduled record download.
 void TFrmMain::ComputeNextDownload() {
     m_monitorController->ComputeNextDownload();
 }
 
-// The pending announcement slot and the speech thread (live monitoring).
+// The pending announcement slot and the speech thread of live monitoring.
 void TFrmMain::ClearPendingAnnouncement() {
     ops::pendingAnnouncement().clear();
 }
@@ -755,18 +735,18 @@ void TFrmMain::StopVoiceThread() {
     m_monitorController->stopVoiceThread();
 }
 
-// Stops live monitoring as its stop button does (live monitoring).
+// Stops live monitoring as its stop button does.
 void TFrmMain::StopMonitoring() {
     m_monitorController->S_EndClick();
 }
 
 // What a change of tab does to monitoring: leaving the live tab stops it, coming back
-// re-arms the poll timer (live monitoring).
+// re-arms the poll timer.
 void TFrmMain::MonitoringOnTabChanged(int tab) {
     m_monitorController->tabChanged(tab);
 }
 
-// The department tree and the employees of its selected department (departments, employees).
+// The department tree and the employees of its selected department.
 void TFrmMain::BuildDepartmentTree() {
     m_personnelPanel->refresh();
 }
@@ -821,7 +801,6 @@ void TFrmMain::HideByDeviceType() {
             break;
         }
     }
-    m_hiddenEmployeeColumns = h.employeeColumns;
 }
 
 // ---- views, scheme, status -----------------------------------------------------------------
@@ -829,25 +808,25 @@ void TFrmMain::HideByDeviceType() {
 void TFrmMain::bringToFront(View v) {
     switch (v) {
     case View::Info:
-        m_panel1->setCurrentWidget(m_info);
+        m_workPanel->setCurrentWidget(m_info);
         break;
     case View::Live:
-        m_panel1->setCurrentWidget(m_liveGrid);
+        m_workPanel->setCurrentWidget(m_liveGrid);
         break;
     case View::Employees:
-        m_panel1->setCurrentWidget(m_panel2);
+        m_workPanel->setCurrentWidget(m_employeePanel);
         break;
     case View::Records:
-        m_panel1->setCurrentWidget(m_recordGrid);
+        m_workPanel->setCurrentWidget(m_recordGrid);
         break;
     }
 }
 
 TFrmMain::View TFrmMain::frontView() const {
-    QWidget* w = m_panel1->currentWidget();
+    QWidget* w = m_workPanel->currentWidget();
     if (w == m_liveGrid)
         return View::Live;
-    if (w == m_panel2)
+    if (w == m_employeePanel)
         return View::Employees;
     if (w == m_recordGrid)
         return View::Records;
@@ -859,8 +838,6 @@ void TFrmMain::dxRibbon1TabChanged(int index) {
     if (index < 0 || index >= 4)
         return;
     bringToFront(views[index]);
-    if (index != 3)
-        CloseRecordQuery();
     MonitoringOnTabChanged(index);
 }
 
@@ -902,17 +879,17 @@ bool TFrmMain::monitoringOn() const {
 
 void TFrmMain::alignTerminalPanel(bool top) {
     const Qt::Orientation o = top ? Qt::Vertical : Qt::Horizontal;
-    if (m_splitter1->orientation() != o) {
-        m_splitter1->setOrientation(o);
-        const int total = top ? m_splitter1->height() : m_splitter1->width();
+    if (m_mainSplitter->orientation() != o) {
+        m_mainSplitter->setOrientation(o);
+        const int total = top ? m_mainSplitter->height() : m_mainSplitter->width();
         const int first = top ? kTerminalPanelHeight : 300;
-        m_splitter1->setSizes({first, qMax(total - first, 100)});
+        m_mainSplitter->setSizes({first, qMax(total - first, 100)});
     }
     (top ? m_alignTop : m_alignLeft)->setChecked(true);
 }
 
 bool TFrmMain::terminalPanelAlignedTop() const {
-    return m_splitter1->orientation() == Qt::Vertical;
+    return m_mainSplitter->orientation() == Qt::Vertical;
 }
 
 void TFrmMain::S_AllClick() {

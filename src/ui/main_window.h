@@ -50,8 +50,9 @@ class RibbonCheckList;
 class TerminalPanel;
 struct OperationStarters;
 
-// The main window. Creating it runs the start-up steps (FormCreate), showing it the first time
-// runs FormShow, closing it asks for confirmation and writes the window state (FormClose).
+// The main window. Creating it runs the start-up steps (opening the settings, the database and
+// the terminal list), showing it the first time fills the views, closing it asks for
+// confirmation and writes the window state.
 class TFrmMain : public QMainWindow {
     Q_OBJECT
 public:
@@ -112,7 +113,6 @@ public:
     };
     static DeviceTypeHiding hiddenByDeviceType(int deviceType);
     // The employee grid columns to keep hidden (the grid applies them when it is built).
-    const QStringList& hiddenEmployeeColumns() const { return m_hiddenEmployeeColumns; }
 
     // Start-up stopped before its end (settings folder or database failed); the window is open.
     bool startupComplete() const { return m_startupComplete; }
@@ -147,7 +147,7 @@ private:
     void buildStatusBar();
     void buildTerminalMenu();
 
-    // Start-up (FormCreate) and its steps.
+    // Start-up and its steps.
     void FormCreate();
     void FillLanguageList();
     void ReadSettings();
@@ -156,11 +156,13 @@ private:
     bool OpenDatabase();
     void FormShow();
     void HideByDeviceType();
-    // FormClose: true when the window may close.
+    // Asks whether to close; on yes stops monitoring, speech and the running job and writes the
+    // window state. True when the window may close.
     bool FormClose();
     void WriteCloseState();
 
-    // Steps that later features fill in; each is called at its place in the sequence.
+    // Start-up, show and close steps that the panels and controllers carry out; each is called
+    // at its place in the sequence.
     QString DecodeAdminPassword(const QString& scrambled);
     bool ShowLogin();
     void UpgradeSchema();
@@ -173,7 +175,6 @@ private:
     void StopVoiceThread();
     void StopMonitoring();
     void MonitoringOnTabChanged(int tab);
-    void CloseRecordQuery();
     void OpenLiveRecords();
     void BuildDepartmentTree();
     void ReopenRecStatusQuery();
@@ -196,7 +197,6 @@ private:
     bool m_startupComplete = false;
     bool m_endRequested = false;
     bool m_shown = false;
-    QStringList m_hiddenEmployeeColumns;
 
     Ribbon* m_ribbon = nullptr;
     QToolButton* m_schemeButtons[3] = {};
@@ -242,8 +242,8 @@ private:
     // buttons and the hidden Button2).
     QMap<ops::OperationId, QAbstractButton*> m_batchButtons;
 
-    QSplitter* m_splitter1 = nullptr;
-    QWidget* m_panel4 = nullptr;
+    QSplitter* m_mainSplitter = nullptr; // cxSplitter1: the terminal side above the work panel
+    QWidget* m_terminalSide = nullptr;   // Panel4: the group tree and the terminal list
     QTreeView* m_groupTree = nullptr;
     QStandardItemModel* m_groupModel = nullptr;
     QListView* m_terminalView = nullptr;
@@ -253,10 +253,10 @@ private:
     // The terminal menu's entries for the selected terminal.
     QMap<ops::SingleOperationId, QAction*> m_singleActions;
 
-    QStackedWidget* m_panel1 = nullptr;
+    QStackedWidget* m_workPanel = nullptr; // Panel1: the four views, one in front
     QPlainTextEdit* m_info = nullptr;
     QTableView* m_liveGrid = nullptr;
-    QWidget* m_panel2 = nullptr;
+    QWidget* m_employeePanel = nullptr; // Panel2: department tree and employee grid
     QTreeView* m_deptTree = nullptr;
     QTableView* m_employeeGrid = nullptr;
     QTableView* m_recordGrid = nullptr;
@@ -264,7 +264,7 @@ private:
     QLabel* m_statusText = nullptr;
     QLabel* m_statusSecond = nullptr;
     QProgressBar* m_progress = nullptr;
-    QWidget* m_panel3 = nullptr;
+    QWidget* m_stopPanel = nullptr; // Panel3: holds the stop button
     QPushButton* m_stop = nullptr;
 
     // Declared last, so destroyed first: before the data module and the prompter they use

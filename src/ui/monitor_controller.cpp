@@ -286,8 +286,4 @@ void MonitorController::stopVoiceThread() {
     m_voice.reset();
 }
 
-bool MonitorController::voiceThreadRunning() const {
-    return m_voice && m_voice->isRunning();
-}
-
 } // namespace mirelo::ui

@@ -80,7 +80,6 @@ public:
     void tabChanged(int tab);
     void startVoiceThread();
     void stopVoiceThread();
-    bool voiceThreadRunning() const;
 
 public slots:
     void S_StartClick();

@@ -89,9 +89,10 @@ TFrmEditUser::TFrmEditUser(const EditUserContext& ctx, Mode mode, const QString&
     setWindowTitle(QStringLiteral("增加/修改人员信息"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     buildUi();
-    // FormCreate: the department picker from the department table.
+    // The department picker lists the departments as stored.
     if (m_ctx.dm)
-        U_Dept->setTree(personnel::BuildDeptPicker(m_ctx.dm->db(), personnel::rootDeptName()));
+        m_deptPicker->setTree(
+            personnel::BuildDeptPicker(m_ctx.dm->db(), personnel::rootDeptName()));
 }
 
 TFrmEditUser::~TFrmEditUser() = default;
@@ -103,39 +104,39 @@ void TFrmEditUser::buildUi() {
     // ---- TabSheet1: the basic data ----
     m_tab1 = new QWidget(m_pages);
     m_tab1->setObjectName(QStringLiteral("TabSheet1"));
-    L_bh = lineEdit(m_tab1, "L_bh", 8);
-    L_kh = lineEdit(m_tab1, "L_kh", 20);
-    L_xm = lineEdit(m_tab1, "L_xm", 50);
-    L_mm = lineEdit(m_tab1, "L_mm", 15);
-    L_xb =
+    m_useridEdit = lineEdit(m_tab1, "L_bh", 8);
+    m_cardEdit = lineEdit(m_tab1, "L_kh", 20);
+    m_nameEdit = lineEdit(m_tab1, "L_xm", 50);
+    m_passwordEdit = lineEdit(m_tab1, "L_mm", 15);
+    m_sexBox =
         freeTextCombo(m_tab1, "L_xb", {QString(), QStringLiteral("男"), QStringLiteral("女")}, 10);
-    L_zh = new QComboBox(m_tab1);
-    L_zh->setObjectName(QStringLiteral("L_zh"));
+    m_groupNumberBox = new QComboBox(m_tab1);
+    m_groupNumberBox->setObjectName(QStringLiteral("L_zh"));
     for (int i = 0; i <= 16; ++i)
-        L_zh->addItem(QString::number(i));
-    L_yhlx = new QComboBox(m_tab1);
-    L_yhlx->setObjectName(QStringLiteral("L_yhlx"));
-    L_yhlx->addItems({QStringLiteral("普通用户"), QStringLiteral("管理员")});
-    L_bdfs = new QComboBox(m_tab1);
-    L_bdfs->setObjectName(QStringLiteral("L_bdfs"));
-    L_bdfs->addItems(personnel::defaultVerifyModeItems());
-    U_Dept = new DeptTreeCombo(m_tab1);
-    U_Dept->setObjectName(QStringLiteral("U_Dept"));
-    L_sfzh = lineEdit(m_tab1, "L_sfzh", 50);
-    L_mz = freeTextCombo(m_tab1, "L_mz", {}, 50);
-    L_csrq = new CheckedDateEdit(m_tab1);
-    L_csrq->setObjectName(QStringLiteral("L_csrq"));
-    L_pyrq = new CheckedDateEdit(m_tab1);
-    L_pyrq->setObjectName(QStringLiteral("L_pyrq"));
-    L_gzzw = freeTextCombo(m_tab1, "L_gzzw", {}, 50);
-    L_xl = freeTextCombo(m_tab1, "L_xl", {}, 50);
-    L_zy = freeTextCombo(m_tab1, "L_zy", {}, 50);
-    L_zzmm = freeTextCombo(m_tab1, "L_zzmm",
-                           {QString(), QStringLiteral("团员"), QStringLiteral("党员")}, 50);
-    L_lxdh = lineEdit(m_tab1, "L_lxdh", 50);
-    L_sj = lineEdit(m_tab1, "L_sj", 50);
-    L_jg = lineEdit(m_tab1, "L_jg", 50);
-    L_lxdz = lineEdit(m_tab1, "L_lxdz", 150);
+        m_groupNumberBox->addItem(QString::number(i));
+    m_userTypeBox = new QComboBox(m_tab1);
+    m_userTypeBox->setObjectName(QStringLiteral("L_yhlx"));
+    m_userTypeBox->addItems({QStringLiteral("普通用户"), QStringLiteral("管理员")});
+    m_verifyModeBox = new QComboBox(m_tab1);
+    m_verifyModeBox->setObjectName(QStringLiteral("L_bdfs"));
+    m_verifyModeBox->addItems(personnel::defaultVerifyModeItems());
+    m_deptPicker = new DeptTreeCombo(m_tab1);
+    m_deptPicker->setObjectName(QStringLiteral("U_Dept"));
+    m_identityNumberEdit = lineEdit(m_tab1, "L_sfzh", 50);
+    m_ethnicityBox = freeTextCombo(m_tab1, "L_mz", {}, 50);
+    m_birthdayEdit = new CheckedDateEdit(m_tab1);
+    m_birthdayEdit->setObjectName(QStringLiteral("L_csrq"));
+    m_employDateEdit = new CheckedDateEdit(m_tab1);
+    m_employDateEdit->setObjectName(QStringLiteral("L_pyrq"));
+    m_dutyBox = freeTextCombo(m_tab1, "L_gzzw", {}, 50);
+    m_educationBox = freeTextCombo(m_tab1, "L_xl", {}, 50);
+    m_majorBox = freeTextCombo(m_tab1, "L_zy", {}, 50);
+    m_politicsBox = freeTextCombo(m_tab1, "L_zzmm",
+                                  {QString(), QStringLiteral("团员"), QStringLiteral("党员")}, 50);
+    m_telephoneEdit = lineEdit(m_tab1, "L_lxdh", 50);
+    m_mobileEdit = lineEdit(m_tab1, "L_sj", 50);
+    m_nativePlaceEdit = lineEdit(m_tab1, "L_jg", 50);
+    m_addressEdit = lineEdit(m_tab1, "L_lxdz", 150);
 
     struct Field {
         const char* label;
@@ -143,17 +144,27 @@ void TFrmEditUser::buildUi() {
         QWidget* editor;
     };
     const Field fields[] = {
-        {"Label1", "编号:", L_bh},        {"Label7", "卡号:", L_kh},
-        {"Label2", "姓名:", L_xm},        {"Label3", "考勤密码:", L_mm},
-        {"Label4", "性别:", L_xb},        {"Label20", "组号:", L_zh},
-        {"Label5", "用户类型:", L_yhlx},  {"Label6", "比对方式:", L_bdfs},
-        {"Label8", "部门:", U_Dept},      {"Label9", "身份证号:", L_sfzh},
-        {"Label10", "民族:", L_mz},       {"Label11", "出生日期:", L_csrq},
-        {"Label12", "聘用日期:", L_pyrq}, {"Label13", "工作职务:", L_gzzw},
-        {"Label14", "学历:", L_xl},       {"Label15", "专业:", L_zy},
-        {"Label16", "政治面貌:", L_zzmm}, {"Label17", "联系电话:", L_lxdh},
-        {"Label18", "手机:", L_sj},       {"Label19", "籍贯:", L_jg},
-        {"Label21", "联系地址:", L_lxdz},
+        {"Label1", "编号:", m_useridEdit},
+        {"Label7", "卡号:", m_cardEdit},
+        {"Label2", "姓名:", m_nameEdit},
+        {"Label3", "考勤密码:", m_passwordEdit},
+        {"Label4", "性别:", m_sexBox},
+        {"Label20", "组号:", m_groupNumberBox},
+        {"Label5", "用户类型:", m_userTypeBox},
+        {"Label6", "比对方式:", m_verifyModeBox},
+        {"Label8", "部门:", m_deptPicker},
+        {"Label9", "身份证号:", m_identityNumberEdit},
+        {"Label10", "民族:", m_ethnicityBox},
+        {"Label11", "出生日期:", m_birthdayEdit},
+        {"Label12", "聘用日期:", m_employDateEdit},
+        {"Label13", "工作职务:", m_dutyBox},
+        {"Label14", "学历:", m_educationBox},
+        {"Label15", "专业:", m_majorBox},
+        {"Label16", "政治面貌:", m_politicsBox},
+        {"Label17", "联系电话:", m_telephoneEdit},
+        {"Label18", "手机:", m_mobileEdit},
+        {"Label19", "籍贯:", m_nativePlaceEdit},
+        {"Label21", "联系地址:", m_addressEdit},
     };
     auto* grid = new QGridLayout(m_tab1);
     grid->setHorizontalSpacing(8);
@@ -164,9 +175,9 @@ void TFrmEditUser::buildUi() {
         label->setObjectName(QString::fromLatin1(fields[i].label));
         label->setBuddy(fields[i].editor);
         if (label->objectName() == QLatin1String("Label7"))
-            Label7 = label;
+            m_cardLabel = label;
         if (label->objectName() == QLatin1String("Label20"))
-            Label20 = label;
+            m_groupNumberLabel = label;
         fields[i].editor->setMinimumWidth(150);
         const bool last = i == n - 1; // the address takes the whole row
         const int row = i / 2;
@@ -178,12 +189,12 @@ void TFrmEditUser::buildUi() {
     grid->setColumnStretch(3, 1);
 
     // The photo frame and its buttons.
-    Img_P = new QLabel(m_tab1);
-    Img_P->setObjectName(QStringLiteral("Img_P"));
-    Img_P->setFixedSize(104, 124);
-    Img_P->setFrameShape(QFrame::Box);
-    Img_P->setAlignment(Qt::AlignCenter);
-    Img_P->setStyleSheet(QStringLiteral("background: #f4f4f4"));
+    m_photoLabel = new QLabel(m_tab1);
+    m_photoLabel->setObjectName(QStringLiteral("Img_P"));
+    m_photoLabel->setFixedSize(104, 124);
+    m_photoLabel->setFrameShape(QFrame::Box);
+    m_photoLabel->setAlignment(Qt::AlignCenter);
+    m_photoLabel->setStyleSheet(QStringLiteral("background: #f4f4f4"));
     auto photoButton = [&](const char* name, const char* text, const char* tip) {
         auto* b = new QToolButton(m_tab1);
         b->setObjectName(QString::fromLatin1(name));
@@ -192,21 +203,21 @@ void TFrmEditUser::buildUi() {
         b->setMinimumWidth(30);
         return b;
     };
-    SpeedButton1 = photoButton("SpeedButton1", "图", "从文件载入照片");
-    SpeedButton2 = photoButton("SpeedButton2", "摄", "拍摄照片");
-    SpeedButton3 = photoButton("SpeedButton3", "清", "清除照片");
-    SpeedButton1->setEnabled(bool(m_ctx.pictureDialog));
-    SpeedButton2->setEnabled(bool(m_ctx.cameraDialog));
-    connect(SpeedButton1, &QToolButton::clicked, this, &TFrmEditUser::SpeedButton1Click);
-    connect(SpeedButton2, &QToolButton::clicked, this, &TFrmEditUser::SpeedButton2Click);
-    connect(SpeedButton3, &QToolButton::clicked, this, &TFrmEditUser::SpeedButton3Click);
+    m_photoFromFile = photoButton("SpeedButton1", "图", "从文件载入照片");
+    m_photoFromCamera = photoButton("SpeedButton2", "摄", "拍摄照片");
+    m_clearPhoto = photoButton("SpeedButton3", "清", "清除照片");
+    m_photoFromFile->setEnabled(bool(m_ctx.pictureDialog));
+    m_photoFromCamera->setEnabled(bool(m_ctx.cameraDialog));
+    connect(m_photoFromFile, &QToolButton::clicked, this, &TFrmEditUser::loadPhotoFromFile);
+    connect(m_photoFromCamera, &QToolButton::clicked, this, &TFrmEditUser::takePhoto);
+    connect(m_clearPhoto, &QToolButton::clicked, this, &TFrmEditUser::clearPhoto);
     auto* photoButtons = new QHBoxLayout;
     photoButtons->setSpacing(4);
-    photoButtons->addWidget(SpeedButton1);
-    photoButtons->addWidget(SpeedButton2);
-    photoButtons->addWidget(SpeedButton3);
+    photoButtons->addWidget(m_photoFromFile);
+    photoButtons->addWidget(m_photoFromCamera);
+    photoButtons->addWidget(m_clearPhoto);
     auto* photo = new QVBoxLayout;
-    photo->addWidget(Img_P, 0, Qt::AlignHCenter);
+    photo->addWidget(m_photoLabel, 0, Qt::AlignHCenter);
     photo->addLayout(photoButtons);
     photo->addStretch(1);
     grid->addLayout(photo, 0, 4, 6, 1, Qt::AlignTop);
@@ -221,25 +232,25 @@ void TFrmEditUser::buildUi() {
     // ---- TabSheet3: fingerprint enrollment at the desk scanner ----
     m_tab3 = new QWidget(m_pages);
     m_tab3->setObjectName(QStringLiteral("TabSheet3"));
-    L_Info = new QLabel(QStringLiteral("指纹仪连接提示"), m_tab3);
-    L_Info->setObjectName(QStringLiteral("L_Info"));
-    GroupBox2 = new QGroupBox(QStringLiteral("指纹登记情况"), m_tab3);
-    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
-    CB_Finger1 = new QCheckBox(QStringLiteral("第一枚指纹"), GroupBox2);
+    m_scannerHint = new QLabel(QStringLiteral("指纹仪连接提示"), m_tab3);
+    m_scannerHint->setObjectName(QStringLiteral("L_Info"));
+    m_fingerBox = new QGroupBox(QStringLiteral("指纹登记情况"), m_tab3);
+    m_fingerBox->setObjectName(QStringLiteral("GroupBox2"));
+    CB_Finger1 = new QCheckBox(QStringLiteral("第一枚指纹"), m_fingerBox);
     CB_Finger1->setObjectName(QStringLiteral("CB_Finger1"));
-    CB_Finger2 = new QCheckBox(QStringLiteral("第二枚指纹"), GroupBox2);
+    CB_Finger2 = new QCheckBox(QStringLiteral("第二枚指纹"), m_fingerBox);
     CB_Finger2->setObjectName(QStringLiteral("CB_Finger2"));
     for (QCheckBox* cb : {CB_Finger1, CB_Finger2}) {
         cb->setAttribute(Qt::WA_TransparentForMouseEvents); // shows, never edits
         cb->setFocusPolicy(Qt::NoFocus);
     }
-    S_Enroll1 = new QPushButton(QStringLiteral("登记"), GroupBox2);
+    S_Enroll1 = new QPushButton(QStringLiteral("登记"), m_fingerBox);
     S_Enroll1->setObjectName(QStringLiteral("S_Enroll1"));
-    S_Enroll2 = new QPushButton(QStringLiteral("登记"), GroupBox2);
+    S_Enroll2 = new QPushButton(QStringLiteral("登记"), m_fingerBox);
     S_Enroll2->setObjectName(QStringLiteral("S_Enroll2"));
     connect(S_Enroll1, &QPushButton::clicked, this, [this] { EnrollFinger(0); });
     connect(S_Enroll2, &QPushButton::clicked, this, [this] { EnrollFinger(1); });
-    auto* enrollGrid = new QGridLayout(GroupBox2);
+    auto* enrollGrid = new QGridLayout(m_fingerBox);
     enrollGrid->addWidget(CB_Finger1, 0, 0);
     enrollGrid->addWidget(S_Enroll1, 0, 1);
     enrollGrid->addWidget(CB_Finger2, 1, 0);
@@ -261,8 +272,8 @@ void TFrmEditUser::buildUi() {
     images->addWidget(fingerPanel("Panel2", "Image3"));
     images->addStretch(1);
     auto* tab3 = new QVBoxLayout(m_tab3);
-    tab3->addWidget(L_Info);
-    tab3->addWidget(GroupBox2);
+    tab3->addWidget(m_scannerHint);
+    tab3->addWidget(m_fingerBox);
     tab3->addLayout(images);
     tab3->addStretch(1);
     m_pages->addTab(m_tab3, QStringLiteral("指纹登记"));
@@ -289,8 +300,8 @@ void TFrmEditUser::buildUi() {
     column->addWidget(m_pages, 1);
     column->addLayout(buttons);
 
-    L_bh->installEventFilter(this);
-    L_kh->installEventFilter(this);
+    m_useridEdit->installEventFilter(this);
+    m_cardEdit->installEventFilter(this);
 }
 
 // ---- showing ----
@@ -306,25 +317,26 @@ void TFrmEditUser::showEvent(QShowEvent* e) {
 
 void TFrmEditUser::applyDeviceType() {
     const personnel::VerifyModeRule rule = personnel::verifyModeRule(m_ctx.deviceType1);
-    Label7->setEnabled(!rule.cardDisabled);
-    L_kh->setEnabled(!rule.cardDisabled);
-    Label20->setEnabled(!rule.groupDisabled);
-    L_zh->setEnabled(!rule.groupDisabled);
+    m_cardLabel->setEnabled(!rule.cardDisabled);
+    m_cardEdit->setEnabled(!rule.cardDisabled);
+    m_groupNumberLabel->setEnabled(!rule.groupDisabled);
+    m_groupNumberBox->setEnabled(!rule.groupDisabled);
     if (!rule.itemsKey.isEmpty())
-        setItems(L_bdfs, splitLangItems(lang(rule.itemsKey,
-                                             personnel::defaultVerifyModeItems().join("\r\n"))));
+        setItems(
+            m_verifyModeBox,
+            splitLangItems(lang(rule.itemsKey, personnel::defaultVerifyModeItems().join("\r\n"))));
     m_pages->setTabVisible(m_pages->indexOf(m_tab3), !rule.enrollmentHidden);
 }
 
 void TFrmEditUser::FormShow() {
     applyDeviceType();
 
-    // No desk scanner is connected to this program yet: say so, enrollment stays disabled.
+    // This program drives no desk scanner: say so, enrollment stays disabled.
     if (m_ctx.deviceType1 != 3) {
-        L_Info->setText(store::text(texts::Msg93));
-        L_Info->setStyleSheet(QStringLiteral("color: red"));
+        m_scannerHint->setText(store::text(texts::Msg93));
+        m_scannerHint->setStyleSheet(QStringLiteral("color: red"));
     }
-    GroupBox2->setEnabled(false);
+    m_fingerBox->setEnabled(false);
 
     auto withEmptyFirst = [](QComboBox* c, const QString& key) {
         QStringList current = comboItems(c);
@@ -332,37 +344,38 @@ void TFrmEditUser::FormShow() {
             current.removeFirst();
         setItems(c, QStringList{QString()} + splitLangItems(lang(key, current.join("\r\n"))));
     };
-    withEmptyFirst(L_xb, QStringLiteral("L_xb.Items.Text"));
-    withEmptyFirst(L_zzmm, QStringLiteral("L_zzmm.Items.Text"));
-    setItems(L_yhlx, splitLangItems(lang(QStringLiteral("L_yhlx.Items.Text"),
-                                         comboItems(L_yhlx).join("\r\n"))));
+    withEmptyFirst(m_sexBox, QStringLiteral("L_xb.Items.Text"));
+    withEmptyFirst(m_politicsBox, QStringLiteral("L_zzmm.Items.Text"));
+    setItems(m_userTypeBox, splitLangItems(lang(QStringLiteral("L_yhlx.Items.Text"),
+                                                comboItems(m_userTypeBox).join("\r\n"))));
 
     if (m_mode == Mode::Add) {
         clearFields();
-        U_Dept->selectDept(m_ctx.selectedDeptId);
-        L_bh->setFocus();
+        m_deptPicker->selectDept(m_ctx.selectedDeptId);
+        m_useridEdit->setFocus();
     } else {
-        L_bh->setEnabled(false);
+        m_useridEdit->setEnabled(false);
         loadEmployee();
-        L_xm->setFocus();
+        m_nameEdit->setFocus();
     }
 }
 
 void TFrmEditUser::clearFields() {
-    L_bh->setEnabled(true);
-    for (QLineEdit* e : {L_bh, L_kh, L_xm, L_mm, L_sfzh, L_lxdh, L_jg, L_lxdz, L_sj})
+    m_useridEdit->setEnabled(true);
+    for (QLineEdit* e : {m_useridEdit, m_cardEdit, m_nameEdit, m_passwordEdit, m_identityNumberEdit,
+                         m_telephoneEdit, m_nativePlaceEdit, m_addressEdit, m_mobileEdit})
         e->clear();
-    for (QComboBox* c : {L_mz, L_gzzw, L_xl, L_zzmm, L_zy}) {
+    for (QComboBox* c : {m_ethnicityBox, m_dutyBox, m_educationBox, m_politicsBox, m_majorBox}) {
         c->setCurrentIndex(-1);
         c->setEditText(QString());
     }
-    L_xb->setCurrentIndex(0);
-    L_zh->setCurrentIndex(1);
-    L_yhlx->setCurrentIndex(0);
-    L_bdfs->setCurrentIndex(0);
-    L_csrq->setChecked(false);
-    L_pyrq->setDate(QDate::currentDate());
-    L_pyrq->setChecked(false);
+    m_sexBox->setCurrentIndex(0);
+    m_groupNumberBox->setCurrentIndex(1);
+    m_userTypeBox->setCurrentIndex(0);
+    m_verifyModeBox->setCurrentIndex(0);
+    m_birthdayEdit->setChecked(false);
+    m_employDateEdit->setDate(QDate::currentDate());
+    m_employDateEdit->setChecked(false);
     m_picture.clear();
     showPicture();
     CB_Finger1->setChecked(false);
@@ -380,40 +393,40 @@ void TFrmEditUser::loadEmployee() {
             m_ctx.prompter->information(err);
         return;
     }
-    L_bh->setText(e->userid);
-    L_kh->setText(e->cardnum);
-    L_sfzh->setText(e->idCard);
-    L_xm->setText(e->name);
-    setComboText(L_xb, e->sex);
-    setComboText(L_mz, e->nation);
-    setComboText(L_zzmm, e->polity);
-    L_mm->setText(e->pwd);
-    L_zh->setCurrentIndex(e->groupid >= 0 && e->groupid <= 16 ? e->groupid : -1);
-    L_yhlx->setCurrentIndex(personnel::indexForMgFlag(e->mgFlag));
+    m_useridEdit->setText(e->userid);
+    m_cardEdit->setText(e->cardnum);
+    m_identityNumberEdit->setText(e->idCard);
+    m_nameEdit->setText(e->name);
+    setComboText(m_sexBox, e->sex);
+    setComboText(m_ethnicityBox, e->nation);
+    setComboText(m_politicsBox, e->polity);
+    m_passwordEdit->setText(e->pwd);
+    m_groupNumberBox->setCurrentIndex(e->groupid >= 0 && e->groupid <= 16 ? e->groupid : -1);
+    m_userTypeBox->setCurrentIndex(personnel::indexForMgFlag(e->mgFlag));
     m_storedGroupid = e->groupid;
     const int mode = personnel::indexForUserFlag(m_ctx.deviceType1, e->userFlag.value_or(0));
     if (mode >= 0)
-        L_bdfs->setCurrentIndex(mode < L_bdfs->count() ? mode : -1);
-    U_Dept->selectDept(e->deptid);
-    L_csrq->setChecked(e->birthday.isValid());
+        m_verifyModeBox->setCurrentIndex(mode < m_verifyModeBox->count() ? mode : -1);
+    m_deptPicker->selectDept(e->deptid);
+    m_birthdayEdit->setChecked(e->birthday.isValid());
     if (e->birthday.isValid())
-        L_csrq->setDate(e->birthday);
-    L_pyrq->setChecked(e->employDate.isValid());
-    L_pyrq->setDate(e->employDate.isValid() ? e->employDate : QDate::currentDate());
-    setComboText(L_gzzw, e->duty);
-    setComboText(L_xl, e->educated);
-    setComboText(L_zy, e->specialty);
-    L_lxdh->setText(e->telephone);
-    L_sj->setText(e->mobile);
-    L_jg->setText(e->nativePlace);
-    L_lxdz->setText(e->address);
+        m_birthdayEdit->setDate(e->birthday);
+    m_employDateEdit->setChecked(e->employDate.isValid());
+    m_employDateEdit->setDate(e->employDate.isValid() ? e->employDate : QDate::currentDate());
+    setComboText(m_dutyBox, e->duty);
+    setComboText(m_educationBox, e->educated);
+    setComboText(m_majorBox, e->specialty);
+    m_telephoneEdit->setText(e->telephone);
+    m_mobileEdit->setText(e->mobile);
+    m_nativePlaceEdit->setText(e->nativePlace);
+    m_addressEdit->setText(e->address);
     m_picture = e->picture;
     showPicture();
     refreshFingerBoxes();
 }
 
 void TFrmEditUser::refreshFingerBoxes() {
-    const QString u = L_bh->text();
+    const QString u = m_useridEdit->text();
     CB_Finger1->setChecked(!u.isEmpty() &&
                            QFile::exists(personnel::templatePath(m_ctx.templateDir, u, 0)));
     CB_Finger2->setChecked(!u.isEmpty() &&
@@ -425,10 +438,10 @@ void TFrmEditUser::refreshFingerBoxes() {
 void TFrmEditUser::showPicture() {
     QPixmap pm;
     if (!m_picture.isEmpty() && pm.loadFromData(m_picture))
-        Img_P->setPixmap(
-            pm.scaled(Img_P->size() - QSize(4, 4), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        m_photoLabel->setPixmap(pm.scaled(m_photoLabel->size() - QSize(4, 4), Qt::KeepAspectRatio,
+                                          Qt::SmoothTransformation));
     else
-        Img_P->clear();
+        m_photoLabel->clear();
 }
 
 void TFrmEditUser::setPhoto(const QImage& image) {
@@ -441,7 +454,7 @@ void TFrmEditUser::setPhoto(const QImage& image) {
     showPicture();
 }
 
-void TFrmEditUser::SpeedButton1Click() {
+void TFrmEditUser::loadPhotoFromFile() {
     if (!m_ctx.pictureDialog)
         return;
     QImage current;
@@ -451,7 +464,7 @@ void TFrmEditUser::SpeedButton1Click() {
         setPhoto(chosen);
 }
 
-void TFrmEditUser::SpeedButton2Click() {
+void TFrmEditUser::takePhoto() {
     if (!m_ctx.cameraDialog)
         return;
     const QImage taken = m_ctx.cameraDialog(this);
@@ -459,14 +472,14 @@ void TFrmEditUser::SpeedButton2Click() {
         setPhoto(taken);
 }
 
-void TFrmEditUser::SpeedButton3Click() {
+void TFrmEditUser::clearPhoto() {
     setPhoto(QImage());
 }
 
 // ---- checks on leaving a field ----
 
 bool TFrmEditUser::eventFilter(QObject* o, QEvent* e) {
-    if (e->type() == QEvent::FocusOut && (o == L_bh || o == L_kh)) {
+    if (e->type() == QEvent::FocusOut && (o == m_useridEdit || o == m_cardEdit)) {
         const Qt::FocusReason why = static_cast<QFocusEvent*>(e)->reason();
         QWidget* next = QApplication::focusWidget();
         // Leaving for another window (a message box) is not leaving the field; the buttons do
@@ -474,15 +487,16 @@ bool TFrmEditUser::eventFilter(QObject* o, QEvent* e) {
         if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason && next != S_OK &&
             next != S_Exit && !m_checking && isVisible()) {
             QTimer::singleShot(0, this,
-                               o == L_bh ? &TFrmEditUser::L_bhExit : &TFrmEditUser::L_khExit);
+                               o == m_useridEdit ? &TFrmEditUser::useridFieldLeft
+                                                 : &TFrmEditUser::cardFieldLeft);
         }
     }
     return QDialog::eventFilter(o, e);
 }
 
-void TFrmEditUser::L_bhExit() {
-    const QString u = L_bh->text();
-    if (u.isEmpty() || !L_bh->isEnabled() || m_checking || !isVisible() || !m_ctx.dm ||
+void TFrmEditUser::useridFieldLeft() {
+    const QString u = m_useridEdit->text();
+    if (u.isEmpty() || !m_useridEdit->isEnabled() || m_checking || !isVisible() || !m_ctx.dm ||
         !m_ctx.prompter)
         return;
     personnel::FieldCheck c = personnel::checkUserid(u);
@@ -492,18 +506,18 @@ void TFrmEditUser::L_bhExit() {
         return;
     m_checking = true;
     m_ctx.prompter->information(c.message);
-    L_bh->setFocus();
+    m_useridEdit->setFocus();
     m_checking = false;
 }
 
-void TFrmEditUser::L_khExit() {
-    if (L_kh->text().isEmpty() || m_checking || !isVisible() || !m_ctx.dm || !m_ctx.prompter)
+void TFrmEditUser::cardFieldLeft() {
+    if (m_cardEdit->text().isEmpty() || m_checking || !isVisible() || !m_ctx.dm || !m_ctx.prompter)
         return;
-    if (!personnel::cardTakenByOther(m_ctx.dm->db(), L_bh->text(), L_kh->text()))
+    if (!personnel::cardTakenByOther(m_ctx.dm->db(), m_useridEdit->text(), m_cardEdit->text()))
         return;
     m_checking = true;
     m_ctx.prompter->information(store::text(texts::Msg160));
-    L_kh->setFocus();
+    m_cardEdit->setFocus();
     m_checking = false;
 }
 
@@ -511,27 +525,28 @@ void TFrmEditUser::L_khExit() {
 
 personnel::Employee TFrmEditUser::collect() const {
     personnel::Employee e;
-    e.userid = L_bh->text();
-    e.deptid = U_Dept->currentDeptId();
-    e.cardnum = L_kh->text();
-    e.idCard = L_sfzh->text();
-    e.name = L_xm->text();
-    e.sex = L_xb->currentText();
-    e.nation = L_mz->currentText();
-    e.polity = L_zzmm->currentText();
-    e.pwd = L_mm->text();
-    e.groupid = L_zh->currentIndex() >= 0 ? L_zh->currentIndex() : m_storedGroupid;
-    e.mgFlag = personnel::mgFlagForIndex(L_yhlx->currentIndex());
-    e.userFlag = personnel::userFlagForIndex(m_ctx.deviceType1, L_bdfs->currentIndex());
-    e.birthday = L_csrq->value();
-    e.employDate = L_pyrq->value();
-    e.duty = L_gzzw->currentText();
-    e.educated = L_xl->currentText();
-    e.specialty = L_zy->currentText();
-    e.telephone = L_lxdh->text();
-    e.mobile = L_sj->text();
-    e.nativePlace = L_jg->text();
-    e.address = L_lxdz->text();
+    e.userid = m_useridEdit->text();
+    e.deptid = m_deptPicker->currentDeptId();
+    e.cardnum = m_cardEdit->text();
+    e.idCard = m_identityNumberEdit->text();
+    e.name = m_nameEdit->text();
+    e.sex = m_sexBox->currentText();
+    e.nation = m_ethnicityBox->currentText();
+    e.polity = m_politicsBox->currentText();
+    e.pwd = m_passwordEdit->text();
+    e.groupid =
+        m_groupNumberBox->currentIndex() >= 0 ? m_groupNumberBox->currentIndex() : m_storedGroupid;
+    e.mgFlag = personnel::mgFlagForIndex(m_userTypeBox->currentIndex());
+    e.userFlag = personnel::userFlagForIndex(m_ctx.deviceType1, m_verifyModeBox->currentIndex());
+    e.birthday = m_birthdayEdit->value();
+    e.employDate = m_employDateEdit->value();
+    e.duty = m_dutyBox->currentText();
+    e.educated = m_educationBox->currentText();
+    e.specialty = m_majorBox->currentText();
+    e.telephone = m_telephoneEdit->text();
+    e.mobile = m_mobileEdit->text();
+    e.nativePlace = m_nativePlaceEdit->text();
+    e.address = m_addressEdit->text();
     e.picture = m_picture;
     return e;
 }
@@ -540,13 +555,13 @@ void TFrmEditUser::focusField(personnel::EmployeeField f) {
     m_pages->setCurrentWidget(m_tab1);
     switch (f) {
     case personnel::EmployeeField::Userid:
-        L_bh->setFocus();
+        m_useridEdit->setFocus();
         break;
     case personnel::EmployeeField::Cardnum:
-        L_kh->setFocus();
+        m_cardEdit->setFocus();
         break;
     case personnel::EmployeeField::Pwd:
-        L_mm->setFocus();
+        m_passwordEdit->setFocus();
         break;
     case personnel::EmployeeField::None:
         break;
@@ -576,12 +591,11 @@ void TFrmEditUser::S_OKClick() {
         m_enrolled.clear();
         m_mode = Mode::Edit;
         m_userid = e.userid;
-        L_bh->setEnabled(false);
+        m_useridEdit->setEnabled(false);
     }
     m_savedAny = true;
-    m_lastSaved = e.userid;
     m_pages->setCurrentWidget(m_tab1);
-    L_xm->setFocus();
+    m_nameEdit->setFocus();
     m_ctx.dm->requeryMachine();
 
     if (!adding) {
@@ -599,7 +613,7 @@ void TFrmEditUser::S_NewClick() {
     m_userid.clear();
     m_pages->setCurrentWidget(m_tab1);
     clearFields(); // the department stays as it was
-    L_bh->setFocus();
+    m_useridEdit->setFocus();
     S_New->setEnabled(false);
 }
 
@@ -621,19 +635,21 @@ void TFrmEditUser::reject() {
 }
 
 void TFrmEditUser::noteTemplateWritten(int slot) {
-    if (m_mode == Mode::Add && !L_bh->text().isEmpty())
-        m_enrolled.noteWritten(personnel::templatePath(m_ctx.templateDir, L_bh->text(), slot));
+    if (m_mode == Mode::Add && !m_useridEdit->text().isEmpty())
+        m_enrolled.noteWritten(
+            personnel::templatePath(m_ctx.templateDir, m_useridEdit->text(), slot));
     (slot == 0 ? CB_Finger1 : CB_Finger2)->setChecked(true);
 }
 
 bool TFrmEditUser::EnrollFinger(int slot) {
     Q_UNUSED(slot);
-    if (L_bh->text().isEmpty() || !m_ctx.dm || !m_ctx.prompter)
+    if (m_useridEdit->text().isEmpty() || !m_ctx.dm || !m_ctx.prompter)
         return false;
     // A new employee's fingers go under the typed number only when that number is free, so an
     // employee on file never gets someone else's templates (nor loses his own on cancel).
     if (m_mode == Mode::Add) {
-        const personnel::FieldCheck c = personnel::checkEnrollNumber(m_ctx.dm->db(), L_bh->text());
+        const personnel::FieldCheck c =
+            personnel::checkEnrollNumber(m_ctx.dm->db(), m_useridEdit->text());
         if (!c.ok()) {
             m_checking = true;
             m_ctx.prompter->information(c.message);
@@ -642,8 +658,8 @@ bool TFrmEditUser::EnrollFinger(int slot) {
             return false;
         }
     }
-    if (!GroupBox2->isEnabled()) {
-        L_Info->setText(store::text(texts::Msg93));
+    if (!m_fingerBox->isEnabled()) {
+        m_scannerHint->setText(store::text(texts::Msg93));
         return false;
     }
     return true;

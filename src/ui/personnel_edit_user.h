@@ -55,26 +55,25 @@ public:
 
     Mode mode() const { return m_mode; }
     bool savedAny() const { return m_savedAny; }
-    QString lastSavedUserid() const { return m_lastSaved; }
 
-    // The photo shown in Img_P (the photo dialogs hand theirs back through it).
+    // The photo shown in the photo frame (the photo dialogs hand theirs back through it).
     void setPhoto(const QImage& image);
     bool hasPhoto() const { return !m_picture.isEmpty(); }
 
     // Enrollment writes a template file for the typed number: noted here, so that leaving an
     // unsaved new employee deletes exactly the files this dialog wrote.
     void noteTemplateWritten(int slot);
-    // S_Enroll1Click / S_Enroll2Click: refuses a number that cannot be enrolled under;
-    // true when enrollment may start.
+    // A finger's enroll button: refuses a number that cannot be enrolled under; true when
+    // enrollment may start.
     bool EnrollFinger(int slot);
 
 public slots:
     void S_OKClick();
     void S_NewClick();
     void S_ExitClick();
-    void SpeedButton1Click();
-    void SpeedButton2Click();
-    void SpeedButton3Click();
+    void loadPhotoFromFile();
+    void takePhoto();
+    void clearPhoto();
     void reject() override;
 
 protected:
@@ -89,8 +88,8 @@ private:
     void clearFields();
     personnel::Employee collect() const;
     void focusField(personnel::EmployeeField f);
-    void L_bhExit();
-    void L_khExit();
+    void useridFieldLeft();
+    void cardFieldLeft();
     void discardUnsavedTemplates();
     void showPicture();
     void refreshFingerBoxes();
@@ -101,7 +100,6 @@ private:
     bool m_shownOnce = false;
     bool m_savedAny = false;
     bool m_checking = false;
-    QString m_lastSaved;
     personnel::EnrollmentFiles m_enrolled;
     int m_storedGroupid = 1; // edit mode: kept when the stored group is not in the list
     QByteArray m_picture;
@@ -110,35 +108,35 @@ private:
     QWidget* m_tab1 = nullptr;
     QWidget* m_tab2 = nullptr;
     QWidget* m_tab3 = nullptr;
-    QLineEdit* L_bh = nullptr;
-    QLineEdit* L_kh = nullptr;
-    QLineEdit* L_xm = nullptr;
-    QLineEdit* L_mm = nullptr;
-    QComboBox* L_xb = nullptr;
-    QComboBox* L_zh = nullptr;
-    QComboBox* L_yhlx = nullptr;
-    QComboBox* L_bdfs = nullptr;
-    DeptTreeCombo* U_Dept = nullptr;
-    QLineEdit* L_sfzh = nullptr;
-    QComboBox* L_mz = nullptr;
-    CheckedDateEdit* L_csrq = nullptr;
-    CheckedDateEdit* L_pyrq = nullptr;
-    QComboBox* L_gzzw = nullptr;
-    QComboBox* L_xl = nullptr;
-    QComboBox* L_zy = nullptr;
-    QComboBox* L_zzmm = nullptr;
-    QLineEdit* L_lxdh = nullptr;
-    QLineEdit* L_sj = nullptr;
-    QLineEdit* L_jg = nullptr;
-    QLineEdit* L_lxdz = nullptr;
-    QLabel* Img_P = nullptr;
-    QLabel* Label7 = nullptr;
-    QLabel* Label20 = nullptr;
-    QToolButton* SpeedButton1 = nullptr;
-    QToolButton* SpeedButton2 = nullptr;
-    QToolButton* SpeedButton3 = nullptr;
-    QLabel* L_Info = nullptr;
-    QGroupBox* GroupBox2 = nullptr;
+    QLineEdit* m_useridEdit = nullptr;
+    QLineEdit* m_cardEdit = nullptr;
+    QLineEdit* m_nameEdit = nullptr;
+    QLineEdit* m_passwordEdit = nullptr;
+    QComboBox* m_sexBox = nullptr;
+    QComboBox* m_groupNumberBox = nullptr;
+    QComboBox* m_userTypeBox = nullptr;
+    QComboBox* m_verifyModeBox = nullptr;
+    DeptTreeCombo* m_deptPicker = nullptr;
+    QLineEdit* m_identityNumberEdit = nullptr;
+    QComboBox* m_ethnicityBox = nullptr;
+    CheckedDateEdit* m_birthdayEdit = nullptr;
+    CheckedDateEdit* m_employDateEdit = nullptr;
+    QComboBox* m_dutyBox = nullptr;
+    QComboBox* m_educationBox = nullptr;
+    QComboBox* m_majorBox = nullptr;
+    QComboBox* m_politicsBox = nullptr;
+    QLineEdit* m_telephoneEdit = nullptr;
+    QLineEdit* m_mobileEdit = nullptr;
+    QLineEdit* m_nativePlaceEdit = nullptr;
+    QLineEdit* m_addressEdit = nullptr;
+    QLabel* m_photoLabel = nullptr;
+    QLabel* m_cardLabel = nullptr;
+    QLabel* m_groupNumberLabel = nullptr;
+    QToolButton* m_photoFromFile = nullptr;
+    QToolButton* m_photoFromCamera = nullptr;
+    QToolButton* m_clearPhoto = nullptr;
+    QLabel* m_scannerHint = nullptr;
+    QGroupBox* m_fingerBox = nullptr;
     QCheckBox* CB_Finger1 = nullptr;
     QCheckBox* CB_Finger2 = nullptr;
     QPushButton* S_Enroll1 = nullptr;

@@ -71,16 +71,14 @@ public:
 
     personnel::EmployeeGridModel* gridModel() const { return m_model; }
     const personnel::DeptTree& deptTree() const { return m_dept; }
-    QStandardItemModel* deptModel() const { return m_deptModel; }
-    QMenu* deptMenu() const { return m_menu2; }
-    QMenu* employeeMenu() const { return m_menu3; }
     // The selected employees' numbers, in selection order.
     QStringList selectedUserids() const;
     // The selected department node; -1 when none.
     int selectedDeptNode() const;
     void selectDeptNode(int node);
 
-    // The photo dialogs of the employee dialog, once they exist.
+    // The photo dialogs the employee dialog opens (from a file, from a camera); without them
+    // its photo buttons stay disabled.
     void setPhotoDialogs(std::function<QImage(QWidget*, const QImage&)> fromFile,
                          std::function<QImage(QWidget*)> fromCamera);
 

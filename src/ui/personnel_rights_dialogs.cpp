@@ -67,7 +67,7 @@ TFrmSetPower::TFrmSetPower(store::DataModule& dm, ops::Prompter& prompter,
     column->addWidget(m_tree, 1);
     column->addLayout(row.layout);
 
-    // FormCreate: the group nodes take their texts from the language file.
+    // The group nodes take their texts from the language file.
     m_rights = personnel::RightsTree(personnel::rightsGroupTexts());
     fillRightsModel(m_model, m_rights);
 }
@@ -167,7 +167,7 @@ TFrmCopyPower::TFrmCopyPower(store::DataModule& dm, ops::Prompter& prompter,
     m_view->setObjectName(QStringLiteral("SpeedButton1"));
     m_view->setText(QStringLiteral("..."));
     m_view->setToolTip(QStringLiteral("查看权限"));
-    connect(m_view, &QToolButton::clicked, this, &TFrmCopyPower::SpeedButton1Click);
+    connect(m_view, &QToolButton::clicked, this, &TFrmCopyPower::viewSourceRights);
     auto* source = new QHBoxLayout;
     source->addWidget(label);
     source->addWidget(m_uid, 1);
@@ -209,7 +209,7 @@ bool TFrmCopyPower::sourceOnFile() {
     return found;
 }
 
-void TFrmCopyPower::SpeedButton1Click() {
+void TFrmCopyPower::viewSourceRights() {
     if (m_uid->text().isEmpty() || !sourceOnFile())
         return;
     TFrmSetPower view(m_dm, m_prompter, m_worker, {}, this);

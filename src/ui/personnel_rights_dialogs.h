@@ -85,7 +85,7 @@ public:
     bool copying() const { return m_jobId != 0; }
 
 public slots:
-    void SpeedButton1Click();
+    void viewSourceRights();
     void S_OKClick();
     void S_ExitClick();
     // Not while the copy runs.

@@ -55,8 +55,6 @@ public:
     // The first node in flat order that carries `deptId`, else the first node.
     void selectDept(int deptId);
     int currentDeptId() const; // 0 when none
-    QTreeView* treeView() const { return m_view; }
-    QStandardItemModel* deptModel() const { return m_model; }
 
     void showPopup() override;
     void hidePopup() override;
@@ -79,8 +77,6 @@ public:
     void setDate(const QDate& d);
     // The date when checked, else an invalid date.
     QDate value() const { return isChecked() ? date() : QDate(); }
-    QCheckBox* checkBox() const { return m_check; }
-    QDateEdit* dateEdit() const { return m_edit; }
 
 private:
     QCheckBox* m_check = nullptr;

@@ -58,7 +58,6 @@ public:
     const records::RecordRange& range() const { return m_range; }
     QString lastError() const { return m_lastError; }
     int sortColumn() const { return m_sortColumn; }
-    Qt::SortOrder sortOrder() const { return m_sortOrder; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

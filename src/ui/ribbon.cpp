@@ -531,10 +531,6 @@ void Ribbon::setCurrentTab(int index) {
     m_tabBar->setCurrentIndex(index);
 }
 
-QWidget* Ribbon::tabPage(int index) const {
-    return m_tabPages.value(index);
-}
-
 int Ribbon::indexOfTab(const QWidget* page) const {
     return int(m_tabPages.indexOf(const_cast<QWidget*>(page)));
 }

@@ -118,13 +118,9 @@ public:
     int tabCount() const;
     int currentTab() const;
     void setCurrentTab(int index);
-    QWidget* tabPage(int index) const;
     int indexOfTab(const QWidget* page) const;
     QString tabCaption(int index) const;
     void setTabCaption(int index, const QString& caption);
-
-    QToolButton* applicationButton() const { return m_appButton; }
-    QMenu* applicationMenu() const { return m_appMenu; }
 
     // Every item, group and tab in the order they were added.
     const QList<QObject*>& items() const { return m_items; }

@@ -17,7 +17,6 @@ public:
 
     // False when another running process holds the key.
     bool tryAcquire();
-    bool acquired() const { return m_acquired; }
 
     // Where the lock file of the key lives (not used on Windows).
     static QString lockPath(const QString& key);

@@ -24,10 +24,10 @@ class TFrmNew : public QDialog {
 public:
     TFrmNew(ops::TerminalRegistry& registry, ops::Prompter& prompter, QWidget* parent = nullptr);
 
-    // S_AddCClick: the proposed number (also as name and machine number), the relabelled lists
-    // with the proposal's group and the first record status.
+    // Adding: the proposed number (also as name and machine number), the relabelled lists with
+    // the proposal's group and the first record status.
     void setForAdding(const ops::AddProposal& proposal);
-    // S_ModifyCClick: the item's fields, E_ID disabled. A terminal stored on RS-485 opens with
+    // Changing: the item's fields, E_ID disabled. A terminal stored on RS-485 opens with
     // the hidden RS-485 choice selected, so saving it unchanged keeps its link.
     void setForChanging(const ops::TerminalItem& item);
 

@@ -669,9 +669,6 @@ int runCli(const QStringList& args, QTextStream& out, QTextStream& err, const Cl
 void requestStop() {
     g_stop.store(true);
 }
-void resetStop() {
-    g_stop.store(false);
-}
 bool stopRequested() {
     return g_stop.load();
 }

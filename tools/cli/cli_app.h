@@ -124,7 +124,6 @@ int runCli(const QStringList& args, QTextStream& out, QTextStream& err,
 
 // The stop button of the command line: the running operation ends before its next terminal.
 void requestStop();
-void resetStop();
 // Whether the stop was requested (for loops that run without a terminal context).
 bool stopRequested();
 

@@ -63,8 +63,6 @@ TEST(BatchPlanning, EveryOperationRefusesWithoutTerminalsAndOnlyDestructiveOnesD
     EXPECT_EQ(buttons.removeDuplicates(), 0);
     EXPECT_EQ(cancelDefaults, (QStringList{"S_Init", "S_DelRec"}));
     EXPECT_FALSE(ops::operation(OperationId::SyncTime).stoppable);
-    EXPECT_EQ(ops::operationByButton("S_Init"), &ops::operation(OperationId::Init));
-    EXPECT_EQ(ops::operationByButton("S_Nothing"), nullptr);
 
     const ops::SinglePlan clear =
         ops::prepareSingle(ops::SingleOperationId::ClearMG, terminals(1)[0], 0);

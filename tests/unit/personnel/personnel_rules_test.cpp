@@ -30,7 +30,6 @@ TEST(DeptTree, CollectsIdsOfANodeAndEverythingBelowInPreOrder) {
                                           {{11, "C1", 10}, {12, "C2", 10}, {13, "G1", 11}});
     const int n = t.findByDeptId(10);
     EXPECT_EQ(CollectDeptIds(t, n), (QVector<int>{10, 11, 13, 12}));
-    EXPECT_EQ(deptIdText(CollectDeptIds(t, n)), QStringLiteral("10,11,13,12"));
     EXPECT_EQ(CollectDeptIds(t, t.findByDeptId(13)), (QVector<int>{13}));
 }
 

@@ -53,16 +53,15 @@ TEST(ExportLine, EmployeeNumberWidth) {
         {"123456", "6", "123456"}, {"", "3", "000"},
         {"56", "1", "6"},
     };
+    // With a positive width N, nine zeros go before the number and its last N characters are
+    // kept; an empty, zero or unreadable width leaves the number as stored.
     for (const auto& c : cases) {
-        EXPECT_EQ(padUserId(QString::fromUtf8(c.id), QString::fromUtf8(c.width)),
-                  QString::fromUtf8(c.expected))
-            << c.id << " / " << c.width;
-        // The line builder pads the same way.
         ExportOptions o;
         o.fields = FieldUserid;
         o.userIdWidth = QString::fromUtf8(c.width);
         EXPECT_EQ(ExportRecordLine(o, sampleRow(QString::fromUtf8(c.id))),
-                  QString::fromUtf8(c.expected));
+                  QString::fromUtf8(c.expected))
+            << c.id << " / " << c.width;
     }
 }
 

@@ -18,11 +18,6 @@ struct Faults {
     // The faults above except closeAfterFrames apply only to this many further frames, then the
     // simulator answers normally again (-1: every frame). Counting restarts with each setFaults().
     int onlyNextFrames = -1;
-
-    bool shapesReplies() const {
-        return noReply || badCrc || noticeBefore || junkBefore || splitReply || junkAfter ||
-               delayMs > 0 || refuseCommand >= 0;
-    }
 };
 
 // Pause between the pieces a fault puts on the line (notice, junk, halves of a split reply), so

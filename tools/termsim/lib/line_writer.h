@@ -26,7 +26,6 @@ public:
     void setPacing(int bytesPerSecond) { m_bytesPerSecond = bytesPerSecond; } // 0: no pacing
     // Queues pieces; `then` runs once the last of them is written (also when there are none).
     void enqueue(const std::vector<OutputPiece>& pieces, std::function<void()> then = {});
-    bool idle() const { return m_queue.empty(); }
 
 private:
     struct Item {
