@@ -67,7 +67,7 @@ protected:
     }
 
     // Three employees punching on kDay (stored in this order: 56, 123456789, 7), one punch the
-    // day before and `extra` more punches at noon of the day after.
+    // day before and `extra` more punches from noon of the day after.
     void seed(int extra = 0) {
         const QString conn = mirelo::store::defaultConnectionString(m_dir);
         {
@@ -95,8 +95,13 @@ protected:
             exec(punch, {"123456789", "2024-03-05 12:30:00", "O", 4});
             exec(punch, {"7", "2024-03-06 00:00:00", "O", 77});
             ASSERT_TRUE(r.db.transaction());
+            // A second apart: the database refuses a punch stored twice.
             for (int i = 0; i < extra; ++i)
-                exec(punch, {"56", "2024-03-06 12:00:00", "I", 1});
+                exec(punch, {"56",
+                             QDateTime(QDate(2024, 3, 6), QTime(12, 0))
+                                 .addSecs(i)
+                                 .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                             "I", 1});
             ASSERT_TRUE(r.db.commit());
         }
         mirelo::store::Database::close("seed");
