@@ -295,12 +295,17 @@ TEST(ExportRecords, WorkbookCellsMatchTheCsvFields) {
         while (row.size() < kExportFieldCount)
             row.append(QString());
     EXPECT_EQ(got, expected);
-    // The CSV holds the same texts (a value with a comma is quoted there).
+    // The CSV holds the same texts (a value with a comma is quoted there, and one that would
+    // start a formula takes a leading quote, where the workbook's text cell needs none).
     const QStringList csvLines = linesOf(readAll(dir + "r.csv").mid(3));
     ASSERT_EQ(csvLines.size(), 6);
     EXPECT_EQ(csvLines.at(0), expected.at(0).join(','));
     EXPECT_EQ(csvLines.at(1), expected.at(1).join(','));
     EXPECT_EQ(csvLines.at(3), expected.at(3).join(','));
+    QStringList formulaRow = expected.at(4);
+    ASSERT_EQ(formulaRow.at(1), QStringLiteral("=1+1"));
+    formulaRow[1] = QStringLiteral("'=1+1");
+    EXPECT_EQ(csvLines.at(4), formulaRow.join(','));
 }
 
 TEST(ExportRecords, FullSheetContinuesOnTheNextWithTheHeader) {
