@@ -58,6 +58,8 @@ public:
     void requestStop() { m_running.store(false); }
     // A job is queued or running.
     bool busy() const { return m_pending.load() > 0; }
+    // How many jobs are queued or running.
+    int pendingJobs() const { return m_pending.load(); }
 
 signals:
     void jobStarted(int id);
