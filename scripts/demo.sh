@@ -31,7 +31,9 @@ if "$ROOT/$BUILD/mirelo-cli" --home "$HOME_DIR" terminals list >/dev/null 2>&1; 
 fi
 
 # Sample employees for the simulator's punches (users 1 to 100), so the record and live grids
-# show names; only into a fresh SQLite demo database.
+# show names; only into a fresh SQLite demo database. User 100 is left out of the register: the
+# record tab's status bar (and `mirelo-cli records count`) counts that user's punches as not
+# shown, for an unknown employee.
 DB="$HOME_DIR/Kadrix.db"
 if command -v sqlite3 >/dev/null && [ -f "$DB" ] &&
    [ "$(sqlite3 "$DB" 'select count(*) from Userinfo' 2>/dev/null)" = "0" ]; then
@@ -42,7 +44,7 @@ if command -v sqlite3 >/dev/null && [ -f "$DB" ] &&
     echo "INSERT INTO Dept (Deptid, DeptName, SupDeptid) SELECT 1, '总公司', 0 WHERE NOT EXISTS (SELECT 1 FROM Dept WHERE SupDeptid = 0);"
     echo "INSERT INTO Dept (Deptid, DeptName, SupDeptid) SELECT 2, '生产部', 1 WHERE NOT EXISTS (SELECT 1 FROM Dept WHERE Deptid = 2);"
     echo "INSERT INTO Dept (Deptid, DeptName, SupDeptid) SELECT 3, '行政部', 1 WHERE NOT EXISTS (SELECT 1 FROM Dept WHERE Deptid = 3);"
-    for n in $(seq 1 100); do
+    for n in $(seq 1 99); do
       name="${FAMILY[$(( (n - 1) % 10 ))]}${GIVEN[$(( (n - 1) / 10 % 10 ))]}"
       dept=$(( n % 3 + 1 ))
       echo "INSERT INTO Userinfo (Userid, Name, Deptid, Duty, MgFlag, UserFlag, Groupid) VALUES ('$n', '$name', $dept, '职员', 0, 1, 1);"

@@ -68,6 +68,8 @@ public:
     bool busy() const { return m_pending.load() > 0; }
     // Jobs queued or running whose running flag is raised.
     int runningJobs() const;
+    // How many jobs are queued or running.
+    int pendingJobs() const { return m_pending.load(); }
 
 signals:
     void jobStarted(int id);

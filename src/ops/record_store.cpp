@@ -15,10 +15,13 @@ namespace {
 // lists them without a notice each.
 constexpr int kPopupBatchLimit = 5;
 
-// The insert of a downloaded punch, guarded so that a punch already stored (same Userid,
-// CheckTime and Sensorid, found through IX_Checkinout_Punch) is not stored again; one statement
-// per record. PostgreSQL cannot tell the type of a parameter in a select list, hence the casts
-// there; SQLite would turn a time cast to a type into a number.
+// The insert of a downloaded punch, guarded so that a punch already stored (equal in every
+// stored field: Userid, CheckTime, Sensorid, CheckType, WorkType and AttFlag) is not stored
+// again; one statement per record. The lookup goes through IX_Checkinout_Punch. Where the
+// unique punch index exists, a punch another writer stores at the same moment makes the insert
+// do nothing instead of doubling it (without the index, writeGroup serialises the writers).
+// PostgreSQL cannot tell the type of a parameter in a select list, hence the casts there;
+// SQLite would turn a time cast to a type into a number.
 QString insertPunchSql(store::DbEngine engine) {
     const bool pg = engine == store::DbEngine::PostgreSQL;
     const QString text = pg ? QStringLiteral("CAST(? AS text)") : QStringLiteral("?");
@@ -26,8 +29,20 @@ QString insertPunchSql(store::DbEngine engine) {
     const QString number = pg ? QStringLiteral("CAST(? AS integer)") : QStringLiteral("?");
     return QStringLiteral("INSERT INTO Checkinout(Userid,Checktime,Checktype,Sensorid,WorkType,"
                           "AttFlag) SELECT %1,%2,%1,%1,%3,%3 WHERE NOT EXISTS (SELECT 1 FROM "
-                          "Checkinout WHERE Userid=%1 AND CheckTime=%2 AND Sensorid=%1)")
+                          "Checkinout WHERE Userid=%1 AND CheckTime=%2 AND Sensorid=%1 AND "
+                          "CheckType=%1 AND WorkType=%3 AND AttFlag=%3) ON CONFLICT DO NOTHING")
         .arg(text, time, number);
+}
+
+// Taken at the start of each group's transaction on PostgreSQL when the unique punch index is
+// missing (a table that already held doubled punches): it serialises the check and the insert
+// of every writer until the commit. Any fixed number; only the record download takes it.
+constexpr qint64 kPunchLockKey = 0x4D4952454C4F01;
+
+// Stored values are never null: a null would escape both the duplicate check and the unique
+// index (null equals nothing).
+QString nonNull(const QString& s) {
+    return s.isNull() ? QString(QLatin1String("")) : s;
 }
 
 // The rows a write-back sends, and how many they are.
@@ -52,6 +67,16 @@ int RecordStore::effectiveStatus(int terminalStatus, std::optional<int> recStatu
     return terminalStatus;
 }
 
+QString RecordStore::statusCharOf(int status) const {
+    // A status beyond the status list (a terminal may send any byte) is kept as its number, so
+    // the punch is not stored as statusless; the record query counts it as one of an unknown
+    // status. CheckType holds two characters, so a status from 100 up cannot be kept that way
+    // and stays empty.
+    if (status >= store::StatusCache::kSize)
+        return status < 100 ? QString::number(status) : QString(QLatin1String(""));
+    return nonNull(m_cache.entry(status).statusChar);
+}
+
 bool RecordStore::prepare() {
     if (m_prepared)
         return true;
@@ -64,6 +89,9 @@ bool RecordStore::prepare() {
         m_error = m_insert.lastError().text();
         return false;
     }
+    // SQLite lets one writer at a time into the database, so only PostgreSQL needs the lock.
+    m_lockGroups = store::engineOf(m_db) == store::DbEngine::PostgreSQL &&
+                   !store::indexExists(m_db, QString::fromLatin1(store::kUniquePunchIndex));
     m_prepared = true;
     return true;
 }
@@ -87,7 +115,7 @@ bool RecordStore::storeBatch(session::CommandContext& ctx, const std::vector<Att
         m_pendingSince.start();
     for (const AttRecord& r : records)
         m_pending.push_back({r, effectiveStatus(r.status, recStatus), requested,
-                             ctx.currentTerminalNumber(), ctx.machine().Number,
+                             nonNull(ctx.currentTerminalNumber()), ctx.machine().Number,
                              ctx.machine().Serial, ctx.machine().Name});
     if (static_cast<int>(m_pending.size()) >= kGroupRecords || m_pendingSince.elapsed() >= kGroupMs)
         return writeGroup(ctx);
@@ -109,21 +137,36 @@ bool RecordStore::writeGroup(session::CommandContext& ctx) {
         m_error = m_db.lastError().text();
         return false;
     }
+    if (m_lockGroups) {
+        QSqlQuery lock(m_db);
+        if (!store::execSql(
+                lock, QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kPunchLockKey))) {
+            m_error = lock.lastError().text();
+            m_db.rollback();
+            return false;
+        }
+    }
     std::vector<const Pending*> fresh;
     fresh.reserve(group.size());
     int duplicates = 0;
     for (const Pending& p : group) {
         const QString userid = QString::number(p.record.userId);
         const QVariant time = store::sqlDateTime(commands::recordDateTime(p.record.seconds));
+        const QString statusChar = statusCharOf(p.status);
+        const int workCode = static_cast<int>(p.record.workCode);
+        const int attFlag = static_cast<int>(p.record.attFlag);
         m_insert.bindValue(0, userid);
         m_insert.bindValue(1, time);
-        m_insert.bindValue(2, m_cache.entry(p.status).statusChar);
+        m_insert.bindValue(2, statusChar);
         m_insert.bindValue(3, p.sensor);
-        m_insert.bindValue(4, static_cast<int>(p.record.workCode));
-        m_insert.bindValue(5, static_cast<int>(p.record.attFlag));
+        m_insert.bindValue(4, workCode);
+        m_insert.bindValue(5, attFlag);
         m_insert.bindValue(6, userid);
         m_insert.bindValue(7, time);
         m_insert.bindValue(8, p.sensor);
+        m_insert.bindValue(9, statusChar);
+        m_insert.bindValue(10, workCode);
+        m_insert.bindValue(11, attFlag);
         if (!m_insert.exec()) {
             m_error = m_insert.lastError().text();
             m_db.rollback();
@@ -165,7 +208,7 @@ session::LiveRecord RecordStore::liveRow(const Pending& p) {
     }
     const store::StatusEntry entry = m_cache.entry(p.status);
     live.Udate = commands::recordTimeText(r.seconds);
-    live.UStatusChar = entry.statusChar;
+    live.UStatusChar = statusCharOf(p.status);
     live.UStatusText = entry.statusText;
     live.UAttFlag = r.attFlag;
     live.UAttFlagName = commands::attFlagName(r.attFlag);

@@ -15,12 +15,15 @@
 namespace mirelo::ops {
 
 // Stores downloaded punches as Checkinout rows:
-//   Userid = user number, CheckTime = the record time, CheckType = the status character,
+//   Userid = user number, CheckTime = the record time, CheckType = the status character (a
+//   status beyond the 16 of the status list: its number, when it has at most two digits),
 //   Sensorid = the current terminal number, WorkType = work code, AttFlag = verification flag.
 // The status is the terminal's unless its RecStatus (FingerClient, found by Clientid = serial)
-// is 1 (every record status 0) or 2 (every record status 1). A punch already stored (same
-// Userid, CheckTime and Sensorid) is not stored twice: a download that was stopped before its
-// acknowledgement is offered the same records again.
+// is 1 (every record status 0) or 2 (every record status 1). A punch already stored (equal in
+// every stored field) is not stored twice: a download that was stopped before its
+// acknowledgement is offered the same records again, and two programs may download the same
+// terminal at once. Punches that differ only in status, work code or verification (a check-in
+// and a check-out in the same second) are different punches.
 //
 // Batches are written in groups, one transaction each: when a group holds kGroupRecords
 // records, when its first batch has waited kGroupMs, and on commit(), which the download calls
@@ -61,6 +64,7 @@ private:
     };
 
     bool prepare();
+    QString statusCharOf(int status) const;
     std::optional<int> recStatusOf(qint64 serial);
     bool writeGroup(session::CommandContext& ctx);
     session::LiveRecord liveRow(const Pending& p);
@@ -69,6 +73,7 @@ private:
     const store::StatusCache& m_cache;
     bool m_prepared = false;
     QSqlQuery m_insert;
+    bool m_lockGroups = false; // PostgreSQL without the unique punch index
     bool m_recStatusLoaded = false;
     QVector<store::RecStatusRow> m_recStatus;
     std::vector<Pending> m_pending;

@@ -38,11 +38,18 @@ ExportResult exportRecords(RecordSource& source, const ExportOptions& options, c
         ++result.rowsWritten;
         progress.advance();
     }
-    const bool closed = writer.close();
-    if (!ok || !closed)
+    // Only a file that holds every record read (up to a stop) takes the place of the old one.
+    if (!ok) {
         result.error = writer.errorString();
-    else if (!source.error().isEmpty())
+        writer.discard();
+    } else if (!source.error().isEmpty()) {
         result.error = source.error();
+        writer.discard();
+    } else if (!writer.close()) {
+        result.error = writer.errorString();
+    }
+    if (!result.ok())
+        result.rowsWritten = 0;
     return result;
 }
 

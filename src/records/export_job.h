@@ -73,7 +73,7 @@ private:
 };
 
 struct ExportResult {
-    qint64 rowsWritten = 0; // records, the header not counted
+    qint64 rowsWritten = 0; // records in the file, the header not counted (0 after an error)
     bool stopped = false;   // the running flag was cleared before the last record
     QString error;          // empty when the file was written without error
 
@@ -82,9 +82,11 @@ struct ExportResult {
 
 class ExportWriter;
 
-// Writes the records of `source` to `path` in the options' format: the file is replaced; CSV
-// and workbooks start with the header; before each record the running flag is tested and after
-// it the progress advanced. What was written before a stop or an error stays in the file.
+// Writes the records of `source` to `path` in the options' format: CSV and workbooks start with
+// the header; before each record the running flag is tested and after it the progress
+// advanced. The file replaces any file of that name once it is complete: after a stop it holds
+// the records written before it; after a failed write (or a failed read of the records) the
+// result says why and a previous file of that name is left as it was.
 // codePage: the language's PageCode for text and CSV files.
 ExportResult exportRecords(RecordSource& source, const ExportOptions& options, const QString& path,
                            ExportProgress& progress, int codePage);

@@ -71,6 +71,10 @@ void ExportLineBuilder::fill(const RecordRow& row, std::vector<QString>& cells) 
 }
 
 void appendCsvValue(QString& out, QStringView value) {
+    // A spreadsheet runs a cell that starts with one of these as a formula; the quote makes it
+    // text, as the spreadsheet's own escape does.
+    const bool formula = !value.isEmpty() && (value.front() == u'=' || value.front() == u'+' ||
+                                              value.front() == u'-' || value.front() == u'@');
     bool quote = false;
     for (QChar c : value) {
         if (c == u',' || c == u'"' || c == u'\r' || c == u'\n') {
@@ -79,10 +83,14 @@ void appendCsvValue(QString& out, QStringView value) {
         }
     }
     if (!quote) {
+        if (formula)
+            out.append(QLatin1Char('\''));
         out.append(value);
         return;
     }
     out.append(QLatin1Char('"'));
+    if (formula)
+        out.append(QLatin1Char('\''));
     for (QChar c : value) {
         if (c == u'"')
             out.append(QLatin1Char('"'));

@@ -29,7 +29,9 @@ private:
 };
 
 // A CSV value: quoted, with its quotes doubled, when it holds a comma, a quote or a line break
-// (so such a value cannot shift the columns of its line); otherwise unchanged.
+// (so such a value cannot shift the columns of its line); a value starting with "=", "+", "-"
+// or "@" gets a leading single quote, so that a spreadsheet shows it as text instead of
+// running it as a formula; otherwise unchanged.
 void appendCsvValue(QString& out, QStringView value);
 
 // The header line: the texts of the selected fields joined by "," for CSV and by a Tab otherwise.

@@ -3,6 +3,9 @@
 #include "records/export_line.h"
 #include "records/xlsx_export_writer.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace mirelo::records {
 
 namespace {
@@ -10,23 +13,31 @@ namespace {
 constexpr qsizetype kFlushSize = 256 * 1024;
 } // namespace
 
+QString writeErrorText(const QString& deviceError) {
+    // A failure found while Qt empties its own buffers can leave only "Unknown error"; the
+    // system's reason is then still in errno.
+    if (errno != 0 && (deviceError.isEmpty() || deviceError == QLatin1String("Unknown error")))
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return deviceError;
+}
+
 TextExportWriter::TextExportWriter(QString separator, int codePage)
     : m_separator(std::move(separator)), m_encoder(codePage) {
     m_buffer.reserve(kFlushSize + 4096);
 }
 
 TextExportWriter::~TextExportWriter() {
-    if (m_file.isOpen())
-        close();
+    discard();
 }
 
 bool TextExportWriter::open(const QString& path) {
+    discard();
     m_error.clear();
     m_buffer.resize(0);
-    if (QFile::exists(path))
-        QFile::remove(path);
     m_file.setFileName(path);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Only ever the temporary file beside the target, renamed over it by close().
+    m_file.setDirectWriteFallback(false);
+    if (!m_file.open(QIODevice::WriteOnly)) {
         m_error = m_file.errorString();
         return false;
     }
@@ -59,8 +70,9 @@ bool TextExportWriter::writeRow(std::span<const QString> cells) {
 bool TextExportWriter::flush() {
     if (m_buffer.isEmpty())
         return true;
+    errno = 0;
     if (m_file.write(m_buffer) != m_buffer.size()) {
-        m_error = m_file.errorString();
+        m_error = writeErrorText(m_file.errorString());
         m_buffer.resize(0);
         return false;
     }
@@ -71,13 +83,25 @@ bool TextExportWriter::flush() {
 bool TextExportWriter::close() {
     if (!m_file.isOpen())
         return m_error.isEmpty();
-    const bool flushed = m_error.isEmpty() && flush();
-    if (flushed && !m_file.flush())
-        m_error = m_file.errorString();
-    m_file.close();
-    if (m_error.isEmpty() && m_file.error() != QFileDevice::NoError)
-        m_error = m_file.errorString();
-    return m_error.isEmpty();
+    if (m_error.isEmpty())
+        flush();
+    if (!m_error.isEmpty()) {
+        discard();
+        return false;
+    }
+    errno = 0;
+    if (!m_file.commit()) {
+        m_error = writeErrorText(m_file.errorString());
+        return false;
+    }
+    return true;
+}
+
+void TextExportWriter::discard() {
+    if (!m_file.isOpen())
+        return;
+    m_file.cancelWriting();
+    m_file.commit(); // removes the temporary file
 }
 
 CsvExportWriter::CsvExportWriter(int codePage) : TextExportWriter(QStringLiteral(","), codePage) {}

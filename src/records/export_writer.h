@@ -3,7 +3,7 @@
 #include "records/export_options.h"
 
 #include <QByteArray>
-#include <QFile>
+#include <QSaveFile>
 #include <QString>
 #include <memory>
 #include <span>
@@ -11,17 +11,25 @@
 namespace mirelo::records {
 
 // One export file being written: a header row, then one row per record, one cell per field.
-// Every call returns false once something failed; errorString() then tells what.
+// The file is written under a temporary name beside `path`, and takes the place of a file of
+// that name only when close() finds it complete: an export that fails leaves the previous file
+// as it was. Every call returns false once something failed; errorString() then tells what,
+// in the system's words where the system gave the reason.
 class ExportWriter {
 public:
     virtual ~ExportWriter() = default;
 
-    // Removes a file of that name and starts a new one.
+    // Starts a new file for `path`; nothing of that name is touched yet.
     virtual bool open(const QString& path) = 0;
     virtual bool writeHeader(std::span<const QString> cells) = 0;
     virtual bool writeRow(std::span<const QString> cells) = 0;
-    // Finishes the file; what was written stays, whether or not the export ran to its end.
+    // Finishes the file and puts it in place of `path`, holding what was written (all of it,
+    // or the records before a stop). False, and nothing replaced, when any write failed or the
+    // file cannot be finished.
     virtual bool close() = 0;
+    // Drops the unfinished file; a file of that name stays as it was. Also done by a writer
+    // destroyed without close().
+    virtual void discard() = 0;
     virtual QString errorString() const = 0;
 };
 
@@ -37,6 +45,7 @@ public:
     bool writeHeader(std::span<const QString> cells) override;
     bool writeRow(std::span<const QString> cells) override;
     bool close() override;
+    void discard() override;
     QString errorString() const override { return m_error; }
 
 protected:
@@ -47,7 +56,7 @@ protected:
 
     QString m_separator;
     ExportEncoder m_encoder;
-    QFile m_file;
+    QSaveFile m_file;
     QString m_line;
     QByteArray m_buffer;
     QString m_error;
@@ -64,6 +73,10 @@ protected:
     void appendValue(QStringView value) override;
     void startFile() override;
 };
+
+// The reason of a failed write: the device's text, or the system's (errno) where the device
+// gave none. Set errno to 0 before the call that may fail.
+QString writeErrorText(const QString& deviceError);
 
 // The writer of a format; text files use the separator of the options.
 std::unique_ptr<ExportWriter> makeExportWriter(const ExportOptions& options, int codePage);

@@ -2,6 +2,7 @@
 
 #include "store/data_module.h"
 #include "store/database.h"
+#include "store/texts.h"
 
 #include <QSqlError>
 #include <QSqlRecord>
@@ -130,6 +131,63 @@ bool SqlRecordSource::next(RecordRow& row) {
     row.workType = optionalInt(m_query, m_workType);
     row.attFlag = optionalInt(m_query, m_attFlag);
     return true;
+}
+
+std::optional<HiddenRecords> countHiddenRecords(const QSqlDatabase& db, const RecordRange& range,
+                                                QString* error) {
+    // One flag per reason and punch, then the punches with any flag, counted: a direct count,
+    // so a terminal or status registered twice (which doubles rows of the view) cannot hide it.
+    static const char* const sql =
+        "SELECT count(*), sum(nu), sum(nd), sum(nt), sum(ns) FROM ("
+        "SELECT CASE WHEN EXISTS (SELECT 1 FROM Userinfo u WHERE u.Userid = c.Userid) "
+        "THEN 0 ELSE 1 END AS nu, "
+        "CASE WHEN EXISTS (SELECT 1 FROM Userinfo u WHERE u.Userid = c.Userid) AND NOT EXISTS "
+        "(SELECT 1 FROM Userinfo u INNER JOIN Dept d ON u.Deptid = d.Deptid "
+        "WHERE u.Userid = c.Userid) THEN 1 ELSE 0 END AS nd, "
+        "CASE WHEN EXISTS (SELECT 1 FROM FingerClient f WHERE f.ClientNumber = c.Sensorid) "
+        "THEN 0 ELSE 1 END AS nt, "
+        "CASE WHEN EXISTS (SELECT 1 FROM Status s WHERE s.StatusChar = c.CheckType) "
+        "THEN 0 ELSE 1 END AS ns "
+        "FROM Checkinout c WHERE c.CheckTime >= ? AND c.CheckTime < ?) flags "
+        "WHERE nu + nd + nt + ns > 0";
+    QSqlQuery q(db);
+    if (!store::execSql(q, QString::fromLatin1(sql),
+                        {store::sqlDateTime(range.from), store::sqlDateTime(range.to)}) ||
+        !q.next()) {
+        if (error)
+            *error = q.lastError().text();
+        return std::nullopt;
+    }
+    HiddenRecords h;
+    h.total = q.value(0).toLongLong();
+    h.unknownEmployee = q.value(1).toLongLong();
+    h.unknownDepartment = q.value(2).toLongLong();
+    h.unknownTerminal = q.value(3).toLongLong();
+    h.unknownStatus = q.value(4).toLongLong();
+    return h;
+}
+
+QString hiddenRecordsText(const HiddenRecords& hidden) {
+    if (hidden.total <= 0)
+        return {};
+    const auto filled = [](const store::TextKey& key, qint64 n) {
+        QString text = store::text(key);
+        const qsizetype at = text.indexOf(QLatin1String("%d"));
+        if (at >= 0)
+            text.replace(at, 2, QString::number(n));
+        return text;
+    };
+    QStringList reasons;
+    const std::pair<store::TextKey, qint64> parts[] = {
+        {texts::Resource::RecordsHiddenUser, hidden.unknownEmployee},
+        {texts::Resource::RecordsHiddenDept, hidden.unknownDepartment},
+        {texts::Resource::RecordsHiddenClient, hidden.unknownTerminal},
+        {texts::Resource::RecordsHiddenStatus, hidden.unknownStatus}};
+    for (const auto& [key, n] : parts)
+        if (n > 0)
+            reasons << filled(key, n);
+    return filled(texts::Resource::RecordsHidden, hidden.total) +
+           reasons.join(QStringLiteral("; "));
 }
 
 qint64 countRecords(const QSqlDatabase& db, const RecordRange& range, QString* error) {

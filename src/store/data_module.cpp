@@ -164,7 +164,7 @@ UserQuery userQuerySearch(const QString& userid, const QString& name, const QStr
 }
 
 UserQuery recordQuery(const QDateTime& from, const QDateTime& to) {
-    return {QStringLiteral("SELECT * FROM V_Record WHERE CheckTime >= ? AND CheckTime <= ? "
+    return {QStringLiteral("SELECT * FROM V_Record WHERE CheckTime >= ? AND CheckTime < ? "
                            "ORDER BY Logid"),
             {sqlDateTime(from), sqlDateTime(to)}};
 }

@@ -75,8 +75,9 @@ UserQuery userQueryForDepartments(const QVector<int>& deptIds);
 // Empty criteria are left out; with none, every employee.
 UserQuery userQuerySearch(const QString& userid, const QString& name, const QString& clientNumber);
 
-// The records of V_Record from `from` to `to`, both included, in record order, for the record
-// grid and the export. They pass E_From at 00:00:00 and the day after E_To at 00:00:00.
+// The records of V_Record from `from` (included) up to `to` (not included), in record order,
+// for the record grid and the export. The record query passes E_From at 00:00:00 and the day
+// after E_To at 00:00:00, so a punch at that midnight belongs to the next day only.
 UserQuery recordQuery(const QDateTime& from, const QDateTime& to);
 
 // ---- The data module: the program's connection, the window's datasets, the memory tables. ----

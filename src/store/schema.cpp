@@ -104,7 +104,7 @@ bool objectExists(const QSqlDatabase& db, const QString& name) {
     return probe(db, QStringLiteral("SELECT * FROM %1 WHERE 1=0").arg(name));
 }
 
-bool indexExists(const QSqlDatabase& db, const QString& name) {
+bool indexPresent(const QSqlDatabase& db, const QString& name) {
     QSqlQuery q(db);
     q.setForwardOnly(true);
     bool ok;
@@ -143,6 +143,51 @@ SchemaStepResult runStep(const QSqlDatabase& db, const SchemaStep& step) {
         }
     }
     return r;
+}
+
+QString userClientViewSql() {
+    return QStringLiteral(
+        "CREATE VIEW V_UserClient AS "
+        "SELECT UserPower.Logid, UserPower.Userid, UserPower.ClientNumber, "
+        "UserPower.PowerFlag, Userinfo.Name, Userinfo.Pwd, Userinfo.Cardnum, "
+        "Userinfo.Groupid, Userinfo.UserFlag, Userinfo.MgFlag "
+        "FROM UserPower INNER JOIN Userinfo ON UserPower.Userid = Userinfo.Userid");
+}
+
+QString recordViewSql() {
+    return QStringLiteral(
+        "CREATE VIEW V_Record AS "
+        "SELECT Checkinout.Logid, Checkinout.Userid, Checkinout.CheckTime, "
+        "Checkinout.CheckType, Checkinout.Sensorid, Userinfo.Name, Userinfo.Deptid, "
+        "Userinfo.Duty, Dept.DeptName, FingerClient.Clientid, FingerClient.ClientName, "
+        "Status.StatusText, Checkinout.WorkType, Checkinout.AttFlag "
+        "FROM (((Checkinout INNER JOIN Userinfo ON Checkinout.Userid = Userinfo.Userid) "
+        "INNER JOIN Dept ON Userinfo.Deptid = Dept.Deptid) "
+        "INNER JOIN FingerClient ON Checkinout.Sensorid = FingerClient.ClientNumber) "
+        "INNER JOIN Status ON Checkinout.CheckType = Status.StatusChar");
+}
+
+// The indexes made at every start where missing: range queries on record time, per-employee
+// deletes and the duplicate-punch lookup of the record download, the enrolment lookups by
+// employee and by terminal, and the unique punch index that keeps two writers from storing
+// one punch twice (it cannot be made while the table holds doubled punches).
+struct IndexDef {
+    const char* name;
+    const char* sql;
+};
+
+const QVector<IndexDef>& startupIndexes() {
+    static const QVector<IndexDef> idx = {
+        {"IX_Checkinout_CheckTime",
+         "CREATE INDEX IX_Checkinout_CheckTime ON Checkinout (CheckTime)"},
+        {"IX_Checkinout_Punch",
+         "CREATE INDEX IX_Checkinout_Punch ON Checkinout (Userid, CheckTime, Sensorid)"},
+        {"IX_UserPower_User", "CREATE INDEX IX_UserPower_User ON UserPower (Userid, ClientNumber)"},
+        {"IX_UserPower_Client", "CREATE INDEX IX_UserPower_Client ON UserPower (ClientNumber)"},
+        {kUniquePunchIndex, "CREATE UNIQUE INDEX UX_Checkinout_Punch ON Checkinout "
+                            "(Userid, CheckTime, Sensorid, CheckType, WorkType, AttFlag)"},
+    };
+    return idx;
 }
 
 } // namespace
@@ -255,41 +300,9 @@ QVector<SchemaStep> upgradeSteps(DbEngine engine) {
         QStringLiteral("FingerClient.MachineType"),
         {QStringLiteral("ALTER TABLE FingerClient %1 MachineType integer DEFAULT 0").arg(add)}};
     // The restore of users reads Groupid, UserFlag and MgFlag from this view.
-    steps << SchemaStep{
-        QStringLiteral("V_UserClient"),
-        {QStringLiteral(
-            "CREATE VIEW V_UserClient AS "
-            "SELECT UserPower.Logid, UserPower.Userid, UserPower.ClientNumber, "
-            "UserPower.PowerFlag, Userinfo.Name, Userinfo.Pwd, Userinfo.Cardnum, "
-            "Userinfo.Groupid, Userinfo.UserFlag, Userinfo.MgFlag "
-            "FROM UserPower INNER JOIN Userinfo ON UserPower.Userid = Userinfo.Userid")}};
+    steps << SchemaStep{QStringLiteral("V_UserClient"), {userClientViewSql()}};
     // The record grid shows the work code and the verification flags too.
-    steps << SchemaStep{
-        QStringLiteral("V_Record"),
-        {QStringLiteral(
-            "CREATE VIEW V_Record AS "
-            "SELECT Checkinout.Logid, Checkinout.Userid, Checkinout.CheckTime, "
-            "Checkinout.CheckType, Checkinout.Sensorid, Userinfo.Name, Userinfo.Deptid, "
-            "Userinfo.Duty, Dept.DeptName, FingerClient.Clientid, FingerClient.ClientName, "
-            "Status.StatusText, Checkinout.WorkType, Checkinout.AttFlag "
-            "FROM (((Checkinout INNER JOIN Userinfo ON Checkinout.Userid = Userinfo.Userid) "
-            "INNER JOIN Dept ON Userinfo.Deptid = Dept.Deptid) "
-            "INNER JOIN FingerClient ON Checkinout.Sensorid = FingerClient.ClientNumber) "
-            "INNER JOIN Status ON Checkinout.CheckType = Status.StatusChar")}};
-    // Range queries on record time, per-employee deletes, the duplicate-punch check of the
-    // record download, and the enrolment lookups by employee and by terminal.
-    steps << SchemaStep{QStringLiteral("IX_Checkinout_CheckTime"),
-                        {QStringLiteral("CREATE INDEX IX_Checkinout_CheckTime "
-                                        "ON Checkinout (CheckTime)")}};
-    steps << SchemaStep{QStringLiteral("IX_Checkinout_Punch"),
-                        {QStringLiteral("CREATE INDEX IX_Checkinout_Punch "
-                                        "ON Checkinout (Userid, CheckTime, Sensorid)")}};
-    steps << SchemaStep{QStringLiteral("IX_UserPower_User"),
-                        {QStringLiteral("CREATE INDEX IX_UserPower_User "
-                                        "ON UserPower (Userid, ClientNumber)")}};
-    steps << SchemaStep{QStringLiteral("IX_UserPower_Client"),
-                        {QStringLiteral("CREATE INDEX IX_UserPower_Client "
-                                        "ON UserPower (ClientNumber)")}};
+    steps << SchemaStep{QStringLiteral("V_Record"), {recordViewSql()}};
     return steps;
 }
 
@@ -303,15 +316,61 @@ bool bootstrapBaseTables(const QSqlDatabase& db) {
     return true;
 }
 
+bool indexExists(const QSqlDatabase& db, const QString& name) {
+    return indexPresent(db, name);
+}
+
+QVector<SchemaStepResult> ensureStartupAdditions(const QSqlDatabase& db) {
+    QVector<SchemaStepResult> out;
+    // A view made before it carried these columns is made again with them; the drop and the
+    // new view go together, so a view that cannot be made keeps its old form.
+    const struct {
+        const char* name;
+        const char* columns;
+        QString create;
+    } views[] = {{"V_UserClient", "Groupid, UserFlag, MgFlag", userClientViewSql()},
+                 {"V_Record", "WorkType, AttFlag", recordViewSql()}};
+    for (const auto& v : views) {
+        const QString name = QString::fromLatin1(v.name);
+        if (!objectExists(db, name) || probe(db, QStringLiteral("SELECT %1 FROM %2 WHERE 1=0")
+                                                     .arg(QLatin1String(v.columns), name)))
+            continue;
+        QSqlDatabase conn = db;
+        const bool inTransaction = conn.transaction();
+        // SQLite makes a view without looking at its tables: read it before keeping it.
+        SchemaStepResult r = runStep(
+            db,
+            {name,
+             {QStringLiteral("DROP VIEW %1").arg(name), v.create,
+              QStringLiteral("SELECT %1 FROM %2 WHERE 1=0").arg(QLatin1String(v.columns), name)}});
+        if (inTransaction) {
+            if (r.ok && !conn.commit()) {
+                r.ok = false;
+                r.error = conn.lastError().text();
+            }
+            if (!r.ok)
+                conn.rollback();
+        }
+        out << r;
+    }
+    for (const IndexDef& idx : startupIndexes()) {
+        const QString name = QString::fromLatin1(idx.name);
+        if (!indexPresent(db, name))
+            out << runStep(db, {name, {QString::fromLatin1(idx.sql)}});
+    }
+    return out;
+}
+
 UpgradeResult upgradeSchema(const QSqlDatabase& db) {
     UpgradeResult r;
     r.bootstrapped = bootstrapBaseTables(db);
     if (objectExists(db, QStringLiteral("T_UpdateClient"))) {
         r.alreadyUpgraded = true;
-        return r;
+    } else {
+        for (const SchemaStep& step : upgradeSteps(engineOf(db)))
+            r.steps << runStep(db, step);
     }
-    for (const SchemaStep& step : upgradeSteps(engineOf(db)))
-        r.steps << runStep(db, step);
+    r.additions = ensureStartupAdditions(db);
     return r;
 }
 
@@ -355,7 +414,7 @@ SchemaReport schemaReport(const QSqlDatabase& db, const QString& connection) {
         }
     }
     for (const QString& idx : requiredIndexes()) {
-        if (!indexExists(db, idx))
+        if (!indexPresent(db, idx))
             r.missing << QStringLiteral("index %1").arg(idx);
     }
     r.upgraded = objectExists(db, QStringLiteral("T_UpdateClient"));

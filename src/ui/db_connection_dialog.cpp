@@ -1,7 +1,6 @@
 #include "ui/db_connection_dialog.h"
 
 #include "store/database.h"
-#include "store/lang_text.h"
 #include "store/texts.h"
 #include "ui/dialog_parts.h"
 #include "ui/lang_apply.h"

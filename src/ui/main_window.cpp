@@ -168,6 +168,7 @@ void TFrmMain::createControllers() {
                                                        .grid = m_recordGrid,
                                                        .progress = m_progress,
                                                        .stop = m_stop,
+                                                       .statusText = m_statusText,
                                                        .starters = operationStarters()},
                                     *m_dm, *m_worker, *m_prompter);
     // The personnel tab: department tree, employee grid and their ribbon items.

@@ -167,12 +167,31 @@ void RecordTab::S_SearchClick() {
     if (!m_model->open(m_dm.db(), range))
         m_prompter.information(m_model->lastError());
     updateExportEnabled();
+    countHidden(range);
+}
+
+void RecordTab::countHidden(const records::RecordRange& range) {
+    if (!m_w.statusText)
+        return;
+    m_w.statusText->clear();
+    auto count = std::make_shared<HiddenCount>();
+    m_hidden = count;
+    m_hiddenJobId = m_worker.post([count, range](ops::OperationContext& ctx) {
+        QString error;
+        const std::optional<records::HiddenRecords> hidden =
+            records::countHiddenRecords(ctx.database(), range, &error);
+        count->text = hidden ? records::hiddenRecordsText(*hidden) : error;
+        count->done.store(true);
+    });
 }
 
 // Only with records to write, and not while the worker runs anything: a job that ends lowers
-// the running flag that the export, queued behind it, would then read as a stop.
+// the running flag that the export, queued behind it, would then read as a stop. The tab's own
+// count of the punches not shown leaves the flag alone, so an export may wait behind it.
 void RecordTab::updateExportEnabled() {
-    m_w.exportButton->setEnabled(!exporting() && !m_worker.busy() && m_model->isOpen() &&
+    const bool counting = m_hidden && !m_hidden->done.load();
+    const bool othersBusy = m_worker.pendingJobs() > (counting ? 1 : 0);
+    m_w.exportButton->setEnabled(!exporting() && !othersBusy && m_model->isOpen() &&
                                  m_model->rowCount() > 0);
 }
 
@@ -257,6 +276,13 @@ void RecordTab::onJobFailed(int id, const QString& what) {
 }
 
 void RecordTab::onJobFinished(int id) {
+    if (id != 0 && id == m_hiddenJobId) {
+        m_hiddenJobId = 0;
+        if (m_w.statusText && m_hidden)
+            m_w.statusText->setText(m_hidden->text);
+        m_hidden.reset();
+        return;
+    }
     if (id == 0 || id != m_jobId)
         return;
     m_progressTimer->stop();

@@ -13,6 +13,7 @@
 
 class QAbstractButton;
 class QComboBox;
+class QLabel;
 class QDateEdit;
 class QLineEdit;
 class QProgressBar;
@@ -56,6 +57,9 @@ public:
         QTableView* grid = nullptr;              // cxGrid3
         QProgressBar* progress = nullptr;        // PB_
         QAbstractButton* stop = nullptr;         // SP_Stop
+        // Optional: the status bar panel that says how many punches of the queried range the
+        // grid does not show, and why.
+        QLabel* statusText = nullptr; // SB_Panel0
         // Disabled while an export runs: the ribbon (required) and, when present, the terminal
         // list and the group tree, whose menus start terminal jobs that would wait behind the
         // export.
@@ -99,6 +103,8 @@ private:
     void setWindowEnabled(bool on);
     void updateProgress();
     void onJobFinished(int id);
+    // Counts, on the worker, the punches of the range the grid leaves out, for the status bar.
+    void countHidden(const records::RecordRange& range);
     void onJobFailed(int id, const QString& what);
 
     Widgets m_w;
@@ -115,6 +121,13 @@ private:
     records::ExportFormat m_exportFormat = records::ExportFormat::Text;
     std::shared_ptr<ExportState> m_state;
     QString m_jobError;
+    // The count of the punches the grid does not show, shared with its job.
+    struct HiddenCount {
+        QString text;                  // for the status bar; read after jobFinished only
+        std::atomic<bool> done{false}; // the job has nothing left to do
+    };
+    int m_hiddenJobId = 0;
+    std::shared_ptr<HiddenCount> m_hidden;
 };
 
 } // namespace mirelo::ui

@@ -105,21 +105,36 @@ protected:
     QString home;
 };
 
-TEST_P(CliExport, CountCoversWholeDaysAndTheMidnightAfterTheLast) {
+TEST_P(CliExport, CountCoversWholeDaysUpToTheMidnightAfterTheLast) {
     struct Case {
         const char* from;
         const char* to;
         const char* count;
     };
     for (const Case& c :
-         {Case{"2024-03-05", "2024-03-05", "3"}, // 00:00 to the next 00:00
-          Case{"2024-03-04", "2024-03-04", "2"}, Case{"2024-03-06", "2024-03-06", "2"},
+         {Case{"2024-03-05", "2024-03-05", "2"}, // 00:00 up to, not including, the next 00:00
+          Case{"2024-03-04", "2024-03-04", "1"}, Case{"2024-03-06", "2024-03-06", "2"},
           Case{"2024-03-04", "2024-03-06", "5"}, Case{"2024-03-07", "2024-03-09", "0"},
-          Case{"2024-03-06", "2024-03-05", "1"}}) {
+          Case{"2024-03-06", "2024-03-05", "0"}}) {
         const CliRun r = run({"records", "count", "--from", c.from, "--to", c.to});
         EXPECT_EQ(r.rc, 0) << c.from << " " << r.err.toStdString();
         EXPECT_EQ(r.out, QString::fromLatin1(c.count) + "\n") << c.from << ".." << c.to;
     }
+}
+
+// Punches the count leaves out (those the record tab does not show) are counted on a line of
+// their own, with the reasons.
+TEST_P(CliExport, CountSaysHowManyPunchesOfTheRangeAreNotShownAndWhy) {
+    exec("insert into Checkinout (Userid, CheckTime, CheckType, Sensorid, WorkType, AttFlag) "
+         "values ('999', '2024-03-05 10:00:00', 'I', '3', 0, 1)");
+    exec("insert into Checkinout (Userid, CheckTime, CheckType, Sensorid, WorkType, AttFlag) "
+         "values ('52', '2024-03-05 10:00:00', 'I', '9', 0, 1)");
+    const CliRun r = run({"records", "count", "--from", "2024-03-05", "--to", "2024-03-05"});
+    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QString::fromUtf8("2\n此时间段还有 2 条记录未显示：人员不在人员档案中 1 条; "
+                                       "机器未登记 1 条\n"));
+    const CliRun other = run({"records", "count", "--from", "2024-03-06", "--to", "2024-03-06"});
+    EXPECT_EQ(other.out, "2\n");
 }
 
 TEST_P(CliExport, FilesHoldWhatTheWritersWrite) {
@@ -169,10 +184,10 @@ TEST_P(CliExport, FilesHoldWhatTheWritersWrite) {
             EXPECT_EQ(readAll(out), readAll(expected)) << c.name;
         }
     }
-    // The text file as it must read, whatever the writers do.
+    // The text file as it must read, whatever the writers do: the next midnight is the next
+    // day's.
     EXPECT_EQ(readAll(home + "out.txt"), QByteArray("52---Ann---20240305000000---O\r\n"
-                                                    "12345678---张三---20240305123456---I\r\n"
-                                                    "54---Ann---20240306000000---O\r\n"));
+                                                    "12345678---张三---20240305123456---I\r\n"));
 }
 
 TEST_P(CliExport, TextFollowsTheLanguageCodePageAndReplacingAsksFirst) {
@@ -183,7 +198,7 @@ TEST_P(CliExport, TextFollowsTheLanguageCodePageAndReplacingAsksFirst) {
     CliRun r = run(args);
     ASSERT_EQ(r.rc, 0) << r.err.toStdString();
     // GB 2312 bytes of 张三; the extension spelled as the format's.
-    EXPECT_EQ(readAll(home + "names.txt"), QByteArray("Ann\r\n\xD5\xC5\xC8\xFD\r\nAnn\r\n"));
+    EXPECT_EQ(readAll(home + "names.txt"), QByteArray("Ann\r\n\xD5\xC5\xC8\xFD\r\n"));
 
     // Nobody to ask: the file stays unless --yes says so.
     QFile::resize(home + "names.txt", 3);
@@ -193,7 +208,7 @@ TEST_P(CliExport, TextFollowsTheLanguageCodePageAndReplacingAsksFirst) {
     EXPECT_EQ(readAll(home + "names.txt"), QByteArray("Ann"));
     r = run(args + QStringList{"--yes"});
     EXPECT_EQ(r.rc, 0) << r.err.toStdString();
-    EXPECT_EQ(readAll(home + "names.txt").size(), 16);
+    EXPECT_EQ(readAll(home + "names.txt").size(), 11);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CliExport, ::testing::ValuesIn(mirelo::testing::dbEngines()),

@@ -41,6 +41,28 @@ protected:
         return {QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(sim.tcpPort()),
                 QStringLiteral("--id"), QStringLiteral("20000")};
     }
+    // Runs mirelo-cli in this process on the test's folder.
+    int cli(const QStringList& args, QString* out = nullptr, QString* err = nullptr) {
+        QString o, e;
+        QTextStream os(&o), es(&e);
+        const int rc = cli::runCli(QStringList{QStringLiteral("--home"), home} + args, os, es);
+        os.flush();
+        es.flush();
+        if (out)
+            *out = o;
+        if (err)
+            *err = e;
+        return rc;
+    }
+    // The simulator as terminal 3 "Sim" of the register.
+    void registerSim() {
+        QString err;
+        ASSERT_EQ(cli({"terminals", "add", "--number", "3", "--id", "20000", "--name", "Sim",
+                       "--tcp", QStringLiteral("127.0.0.1:%1").arg(sim.tcpPort())},
+                      nullptr, &err),
+                  0)
+            << err.toStdString();
+    }
 
     termsim::SimHost sim{termsim::SimOptions{}};
     QString home = mirelo::testing::makeTempDir();
@@ -50,6 +72,7 @@ TEST_F(DownloadCli, AKilledDownloadLosesNothingAndTheNextStoresEveryPunchOnce) {
     const QString cli = cliPath();
     if (cli.isEmpty())
         GTEST_SKIP() << "mirelo-cli is not built";
+    registerSim();
     const QStringList args =
         QStringList{QStringLiteral("--home"), home, QStringLiteral("download")} + terminalArgs();
 
@@ -103,6 +126,7 @@ TEST_F(DownloadCli, AKilledDownloadLosesNothingAndTheNextStoresEveryPunchOnce) {
 }
 
 TEST_F(DownloadCli, MonitorPrintsEveryNewPunchAsALiveGridLine) {
+    registerSim();
     sim.editState([](termsim::TerminalState& s) {
         s.records.erase(s.records.begin(), s.records.end() - 3); // three punches waiting
         s.newRecordIndex = 0;
@@ -134,9 +158,55 @@ TEST_F(DownloadCli, MonitorPrintsEveryNewPunchAsALiveGridLine) {
     const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 5) << out.toStdString();
     EXPECT_TRUE(lines[0].startsWith(QString::fromUtf8("编号\t姓名\t日期/时间")));
-    EXPECT_EQ(lines[4], QString::fromUtf8("4242\t\t2000-01-03 00:00:00\t1\t0\t20000\t") +
-                            QStringLiteral("127.0.0.1:%1\t\t\t0\t卡+指纹1").arg(sim.tcpPort()));
+    EXPECT_EQ(lines[4], QString::fromUtf8("4242\t\t2000-01-03 00:00:00\t1\t3\t20000\tSim\t\t\t0\t"
+                                          "卡+指纹1"));
     EXPECT_EQ(sim.state().newRecordCount(), 0u);
+}
+
+// A terminal named by address and machine number stores its punches under its registered
+// number (so the record query shows them); the record commands refuse one not registered, and
+// say how to register it, while the commands that store nothing still work on it.
+TEST_F(DownloadCli, RecordCommandsUseTheRegistrationOfATerminalNamedByAddress) {
+    sim.editState([](termsim::TerminalState& s) {
+        s.records.erase(s.records.begin(), s.records.end() - 5);
+        s.newRecordIndex = 0;
+    });
+    for (const char* command : {"download", "clear-records", "write-back-records", "monitor"}) {
+        QString out, err;
+        QStringList args = QStringList{QString::fromLatin1(command)} + terminalArgs();
+        if (QLatin1String(command) == QLatin1String("monitor"))
+            args << "--seconds"
+                 << "1";
+        else if (QLatin1String(command) != QLatin1String("download"))
+            args << "--yes";
+        EXPECT_EQ(cli(args, &out, &err), 1) << command;
+        EXPECT_TRUE(err.contains("is not registered")) << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("mirelo-cli terminals add --number N --id 20000 "
+                                                "--name NAME --tcp 127.0.0.1:%1")
+                                     .arg(sim.tcpPort())))
+            << err.toStdString();
+    }
+    EXPECT_EQ(sim.state().newRecordCount(), 5u); // nothing collected, nothing cleared
+    EXPECT_EQ(sim.state().records.size(), 5u);
+    QString out;
+    EXPECT_EQ(cli(QStringList{"model"} + terminalArgs(), &out), 0);
+
+    registerSim();
+    QString err;
+    ASSERT_EQ(cli(QStringList{"download"} + terminalArgs(), &out, &err), 0) << err.toStdString();
+    EXPECT_TRUE(out.contains("3[Sim]")) << out.toStdString();
+    const store::OpenResult r =
+        store::Database::open(store::defaultConnectionString(home), QStringLiteral("cli-reg"));
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    {
+        const auto rows =
+            store::selectRows(r.db, QStringLiteral("SELECT DISTINCT Sensorid FROM Checkinout"));
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows.first().value(0).toString(), "3");
+        EXPECT_EQ(store::selectRows(r.db, QStringLiteral("SELECT Logid FROM Checkinout")).size(),
+                  5);
+    }
+    store::Database::close(QStringLiteral("cli-reg"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // the format-dependent fields and the export flow with its messages, stop and progress.
 #include "ops/operation_worker.h"
 #include "records/export_texts.h"
+#include "records/sql_record_source.h"
 #include "scripted_prompter.h"
 #include "store/app_dir.h"
 #include "store/database.h"
@@ -66,8 +67,9 @@ protected:
         mirelo::store::resetLanguageState();
     }
 
-    // Three employees punching on kDay (stored in this order: 56, 123456789, 7), one punch the
-    // day before and `extra` more punches at noon of the day after.
+    // Three employees punching on kDay (stored in this order: 56, 123456789, 7, the last one at
+    // its first midnight), one punch the day before and `extra` more punches from noon of the
+    // day after.
     void seed(int extra = 0) {
         const QString conn = mirelo::store::defaultConnectionString(m_dir);
         {
@@ -93,10 +95,15 @@ protected:
             exec(punch, {"7", "2024-03-04 23:59:59", "I", 1});
             exec(punch, {"56", "2024-03-05 08:00:00", "I", 9});
             exec(punch, {"123456789", "2024-03-05 12:30:00", "O", 4});
-            exec(punch, {"7", "2024-03-06 00:00:00", "O", 77});
+            exec(punch, {"7", "2024-03-05 00:00:00", "O", 77});
             ASSERT_TRUE(r.db.transaction());
+            // A second apart: the database refuses a punch stored twice.
             for (int i = 0; i < extra; ++i)
-                exec(punch, {"56", "2024-03-06 12:00:00", "I", 1});
+                exec(punch, {"56",
+                             QDateTime(QDate(2024, 3, 6), QTime(12, 0))
+                                 .addSecs(i)
+                                 .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                             "I", 1});
             ASSERT_TRUE(r.db.commit());
         }
         mirelo::store::Database::close("seed");
@@ -158,12 +165,13 @@ TEST_F(RecordTabTest, QueryShowsWholeDaysSortedByNumberAndEnablesExportOnlyWithR
     EXPECT_EQ(grid->model()->rowCount(), 0);
     EXPECT_FALSE(exportButton->isEnabled());
 
-    // The day and the following midnight; sorted by the number as text, not by download order.
+    // The day from its midnight up to the next one; sorted by the number as text, not by
+    // download order.
     query(kDay, kDay);
     EXPECT_TRUE(exportButton->isEnabled());
     EXPECT_EQ(column(RecordGridModel::ColUserid), QStringList({"123456789", "56", "7"}));
     EXPECT_EQ(column(RecordGridModel::ColCheckTime),
-              QStringList({"2024-03-05 12:30:00", "2024-03-05 08:00:00", "2024-03-06 00:00:00"}));
+              QStringList({"2024-03-05 12:30:00", "2024-03-05 08:00:00", "2024-03-05 00:00:00"}));
     EXPECT_EQ(column(RecordGridModel::ColClientid), QStringList({"777", "777", "777"}));
     EXPECT_EQ(column(RecordGridModel::ColStatusText), QStringList({"Out", "In", "Out"}));
 
@@ -185,12 +193,50 @@ TEST_F(RecordTabTest, QueryShowsWholeDaysSortedByNumberAndEnablesExportOnlyWithR
 
     // Another order is asked of the database.
     grid->sortByColumn(RecordGridModel::ColCheckTime, Qt::DescendingOrder);
-    EXPECT_EQ(column(RecordGridModel::ColUserid), QStringList({"7", "123456789", "56"}));
+    EXPECT_EQ(column(RecordGridModel::ColUserid), QStringList({"123456789", "56", "7"}));
+
+    // The day before ends before kDay's midnight: that punch is kDay's only.
+    query(kDay.addDays(-1), kDay.addDays(-1));
+    EXPECT_EQ(column(RecordGridModel::ColCheckTime), QStringList({"2024-03-04 23:59:59"}));
 
     // Leaving the tab closes the query: nothing left to export.
     w.ribbon()->setCurrentTab(0);
     EXPECT_EQ(grid->model()->rowCount(), 0);
     EXPECT_FALSE(exportButton->isEnabled());
+}
+
+// The status bar says how many punches of the queried range the grid leaves out, and why.
+TEST_F(RecordTabTest, TheStatusBarCountsThePunchesTheGridDoesNotShow) {
+    TFrmMain& w = open();
+    w.ribbon()->setCurrentTab(3);
+    auto* status = child<QLabel>("SB_Panel0");
+    ASSERT_NE(status, nullptr);
+    {
+        mirelo::store::OpenResult r =
+            mirelo::store::Database::open(mirelo::store::defaultConnectionString(m_dir), "hidden");
+        ASSERT_TRUE(r.ok());
+        QSqlQuery q(r.db);
+        const QString punch = "insert into Checkinout (Userid, CheckTime, CheckType, "
+                              "Sensorid, WorkType, AttFlag) values (?, ?, ?, ?, 0, 1)";
+        // An employee not in the register (twice), a terminal not registered, a status beyond
+        // the list; the last one outside the range.
+        for (const QVariantList& p : {QVariantList{"999", "2024-03-05 09:00:00", "I", "3"},
+                                      QVariantList{"999", "2024-03-05 09:01:00", "I", "3"},
+                                      QVariantList{"56", "2024-03-05 09:02:00", "I", "4"},
+                                      QVariantList{"56", "2024-03-05 09:03:00", "16", "3"},
+                                      QVariantList{"999", "2024-03-06 00:00:00", "I", "3"}})
+            ASSERT_TRUE(mirelo::store::execSql(q, punch, p));
+    }
+    mirelo::store::Database::close("hidden");
+    query(kDay, kDay);
+    mirelo::records::HiddenRecords expected;
+    expected.total = 4;
+    expected.unknownEmployee = 2;
+    expected.unknownTerminal = 1;
+    expected.unknownStatus = 1;
+    const QString text = mirelo::records::hiddenRecordsText(expected);
+    EXPECT_TRUE(waitFor([&] { return status->text() == text; })) << status->text().toStdString();
+    EXPECT_EQ(m_tab->model()->rowCount(), 3);
 }
 
 TEST_F(RecordTabTest, LargeRangeIsReadAsTheGridScrolls) {
@@ -254,7 +300,7 @@ TEST_F(RecordTabTest, ExportWritesTheQueryOrderAndTellsWhereAfterAskingAboutAnEx
                                         "编号,日期/时间,机器号,状态\r\n"
                                         "000056,2024-03-05 08:00:00,3,I\r\n"
                                         "456789,2024-03-05 12:30:00,3,O\r\n"
-                                        "000007,2024-03-06 00:00:00,3,O\r\n"));
+                                        "000007,2024-03-05 00:00:00,3,O\r\n"));
     ASSERT_FALSE(m_prompter.informations.isEmpty());
     EXPECT_EQ(m_prompter.informations.last(),
               mirelo::records::exportDoneText(QDir::toNativeSeparators(path)));

@@ -80,6 +80,9 @@ const char* const kUsage =
 const char* const kTerminalNote =
     "A terminal named on the command line is shown as \"0[<address>]\"; a registered one\n"
     "as \"<number>[<name>]\". The register lives in the database of DOZurov.dat.\n"
+    "download, monitor, clear-records and write-back-records take a terminal named by\n"
+    "address and --id as registered (its number, name and record status), and refuse\n"
+    "one that is not registered ('mirelo-cli terminals add').\n"
     "Every frame is traced to <home>/Log/<yyyy-mm-dd>.txt.\n";
 
 const char* const kExitStatus =
@@ -381,6 +384,60 @@ bool CliApp::openDatabase() {
     return true;
 }
 
+namespace {
+
+// Whether a registered address names the same terminal port as one given on the command line.
+bool sameAddress(int linkKind, const QString& registered, const QString& given) {
+    if (linkKind == link::LinkTcp) {
+        const auto a = link::parseTcpAddress(registered.trimmed());
+        const auto b = link::parseTcpAddress(given.trimmed());
+        return a && b && a->port == b->port && a->host.compare(b->host, Qt::CaseInsensitive) == 0;
+    }
+    return registered.trimmed() == given.trimmed();
+}
+
+} // namespace
+
+int CliApp::useRegistrations() {
+    if (!namedByAddress)
+        return ExitOk;
+    if (!openDatabase())
+        return ExitFailed;
+    QString error;
+    const QVector<ops::TerminalRecord> rows = ops::TerminalRegistry(db).records(-1, &error);
+    if (!error.isEmpty())
+        return failure(QStringLiteral("cannot read the terminal register: ") + error);
+    QVector<ops::TerminalItem> registered;
+    for (const ops::TerminalItem& item : terminals) {
+        const int linkKind = item.subItems.value(ops::SubLinkMode).toInt();
+        const QString address = item.subItems.value(ops::SubAddress);
+        const QString serial = item.subItems.value(ops::SubSerial);
+        const auto found = std::find_if(rows.cbegin(), rows.cend(), [&](const auto& r) {
+            bool ok = false;
+            return r.linkMode == linkKind &&
+                   r.serial.trimmed().toLongLong(&ok) == serial.toLongLong() && ok &&
+                   sameAddress(linkKind, r.address, address);
+        });
+        if (found == rows.cend()) {
+            const QString option =
+                linkKind == link::LinkTcp ? QStringLiteral("--tcp") : QStringLiteral("--serial");
+            return failure(QStringLiteral("%1: the terminal %2 with machine number %3 is not "
+                                          "registered; the record commands take registered "
+                                          "terminals only, so that their punches are stored "
+                                          "under their number and shown. Register it first: "
+                                          "mirelo-cli terminals add --number N --id %3 --name "
+                                          "NAME %4 %2")
+                               .arg(command, address, serial, option));
+        }
+        ops::TerminalItem it = ops::itemForRecord(*found, false);
+        it.checked = item.checked;
+        registered.append(it);
+    }
+    terminals = registered;
+    namedByAddress = false;
+    return ExitOk;
+}
+
 int CliApp::runOnTerminals(const ops::TerminalRoutine& routine) {
     link::TraceLog trace(ops::traceDirOf(appDir));
     link::Link lnk(&trace, ops::linkSettingsFrom(settings),
@@ -629,6 +686,7 @@ int runCli(const QStringList& args, QTextStream& out, QTextStream& err, const Cl
         return app.usageError(
             QStringLiteral("--terminal cannot be combined with --tcp or --serial"));
     app.terminalsNamed = !named.isEmpty() || !selected.isEmpty();
+    app.namedByAddress = !named.isEmpty();
     for (int k = 0; k < named.size(); ++k) {
         bool ok = false;
         const qlonglong serial = ids.at(k).toLongLong(&ok);

@@ -27,7 +27,8 @@ enum ExitCode { ExitOk = 0, ExitFailed = 1, ExitUsage = 2 };
 //
 // Terminals: every --tcp HOST[:PORT] or --serial PORT names one terminal, and the k-th --id
 // SERIAL belongs to the k-th of them. Such a terminal is shown as "0[<address>]": number 0
-// (it is not in the register) and its address as the name. Without them a command that needs
+// and its address as the name; the record commands take its registration instead
+// (useRegistrations()). Without them a command that needs
 // terminals works on the register, as the window's list shows it: every registered terminal,
 // or those named with --terminal N (ticked, in list order).
 class CliApp {
@@ -43,6 +44,7 @@ public:
     // The terminal list: ticked items are the targets, visited in list order.
     QVector<ops::TerminalItem> terminals;
     bool terminalsNamed = false;             // --tcp, --serial or --terminal was given
+    bool namedByAddress = false;             // the terminals came from --tcp and --serial
     link::TransportFactory transportFactory; // empty: the real transports
     QSqlDatabase db;                         // open after openDatabase()
 
@@ -57,6 +59,13 @@ public:
     // Opens the database of the settings as start-up does: open, bootstrap and upgrade the
     // schema, ensure the status rows. False (with the reason on err) when it does not open.
     bool openDatabase();
+
+    // For a command that stores or clears records: each terminal named by address and machine
+    // number becomes its registration (number, name; the record status follows the machine
+    // number), so that its records are stored under its number. A terminal not registered with
+    // that link, address and machine number is refused with a line that says how to register
+    // it (ExitFailed). ExitOk when every terminal was found, or none was named by address.
+    int useRegistrations();
 
     // Runs the routine on every ticked terminal in order, as a batch does: RS-485 pause, open,
     // routine, close, or the "连接不到机器" line. Information lines go to out as the

@@ -53,10 +53,12 @@ const QVector<CliCommand>& commandTable() {
                   .options = {valued("number", "N", "the terminal's number: up to 10 digits"),
                               valued("id", "SERIAL", "its machine number"),
                               valued("name", "NAME", "its name"),
-                              valued("tcp", "HOST[:PORT]", "on the network (port 5010 unless "
-                                                           "given)"),
-                              valued("serial", "PORT", "on RS-485: COM port number or device "
-                                                       "path"),
+                              valued("tcp", "HOST[:PORT]",
+                                     "on the network (port 5010 unless "
+                                     "given)"),
+                              valued("serial", "PORT",
+                                     "on RS-485: COM port number or device "
+                                     "path"),
                               flag("usb", "on USB"),
                               valued("group", "G", "terminal group 1 to 5 (default 1)"),
                               valued("rec-status", "S",
@@ -137,8 +139,9 @@ const QVector<CliCommand>& commandTable() {
          .actions =
              {
                  {.name = "count",
-                  .summary = "The records from the first day 00:00 to the day after the last "
-                             "one, 00:00.",
+                  .summary = "The records from the first day 00:00 up to, not including, the "
+                             "day after the last one, 00:00; then, when some punches of the "
+                             "range are not shown, how many and why.",
                   .usage = "--from YYYY-MM-DD --to YYYY-MM-DD",
                   .options = dayRange(),
                   .run = cmdRecordsCount},
@@ -146,27 +149,28 @@ const QVector<CliCommand>& commandTable() {
         {.name = "export",
          .summary = "Export the records of a range of days to a text, CSV or xlsx file.",
          .usage = "--from YYYY-MM-DD --to YYYY-MM-DD --out FILE [options]",
-         .options = dayRange() +
-                    QList<QCommandLineOption>{
-                        valued("out", "FILE",
-                               "the file (required); its extension becomes the format's"),
-                        valued("format", "txt|csv|xlsx", "default: from the extension of FILE"),
-                        valued("fields", "MASK",
-                               "sum of: 1 number, 2 name, 4 date/time, 8 terminal no.,\n"
-                               "16 terminal name, 32 status, 64 status name,\n"
-                               "128 department, 256 position (default 45); decimal,\n"
-                               "or hexadecimal after 0x"),
-                        valued("date-format", "PATTERN",
-                               "yyyy yy m mm d dd h hh n nn s ss (default\n"
-                               "\"yyyy-mm-dd hh:mm:ss\"; m after h is minutes)"),
-                        valued("id-width", "N",
-                               "employee numbers padded or cut to N digits; 0 as stored\n"
-                               "(default 6)"),
-                        valued("separator", "SYMBOL", "txt only: , ; _ / - Tab Space (default "
-                                                      "Tab)"),
-                        valued("separator-count", "N",
-                               "txt only: the symbol repeated N times, 0 to 9 (default 1)"),
-                    },
+         .options =
+             dayRange() +
+             QList<QCommandLineOption>{
+                 valued("out", "FILE", "the file (required); its extension becomes the format's"),
+                 valued("format", "txt|csv|xlsx", "default: from the extension of FILE"),
+                 valued("fields", "MASK",
+                        "sum of: 1 number, 2 name, 4 date/time, 8 terminal no.,\n"
+                        "16 terminal name, 32 status, 64 status name,\n"
+                        "128 department, 256 position (default 45); decimal,\n"
+                        "or hexadecimal after 0x"),
+                 valued("date-format", "PATTERN",
+                        "yyyy yy m mm d dd h hh n nn s ss (default\n"
+                        "\"yyyy-mm-dd hh:mm:ss\"; m after h is minutes)"),
+                 valued("id-width", "N",
+                        "employee numbers padded or cut to N digits; 0 as stored\n"
+                        "(default 6)"),
+                 valued("separator", "SYMBOL",
+                        "txt only: , ; _ / - Tab Space (default "
+                        "Tab)"),
+                 valued("separator-count", "N",
+                        "txt only: the symbol repeated N times, 0 to 9 (default 1)"),
+             },
          .asks = true,
          .run = cmdExport},
     };

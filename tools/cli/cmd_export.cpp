@@ -79,7 +79,14 @@ int cmdRecordsCount(CliApp& app, const QCommandLineParser& p) {
     const qint64 n = records::countRecords(app.db, range, &error);
     if (n < 0)
         return app.failure(QStringLiteral("cannot read the records: ") + error);
+    const std::optional<records::HiddenRecords> hidden =
+        records::countHiddenRecords(app.db, range, &error);
+    if (!hidden)
+        return app.failure(QStringLiteral("cannot read the records: ") + error);
     app.out << n << '\n';
+    // The punches of the range the count (and the record tab) leaves out, and why.
+    if (hidden->total > 0)
+        app.out << records::hiddenRecordsText(*hidden) << '\n';
     return ExitOk;
 }
 

@@ -33,6 +33,8 @@ int monitorSeconds(const QCommandLineParser& args) {
 // A record batch of the window's ribbon, with its question where the operation asks one.
 int runRecordBatch(CliApp& app, const char* command, ops::OperationId id, bool alwaysAsk,
                    bool yes) {
+    if (const int rc = app.useRegistrations(); rc != ExitOk)
+        return rc;
     const ops::BatchPlan plan = ops::prepareBatch(id, app.terminals);
     if (!plan.ok())
         return app.failure(plan.refusal);
@@ -134,6 +136,8 @@ int cmdMonitor(CliApp& app, const QCommandLineParser& args) {
     const int seconds = monitorSeconds(args);
     if (seconds < 0)
         return app.usageError(QStringLiteral("monitor: --seconds takes a number of seconds"));
+    if (const int rc = app.useRegistrations(); rc != ExitOk)
+        return rc;
     const ops::BatchPlan plan = ops::prepareBatch(ops::OperationId::ReadNewRec, app.terminals);
     if (!plan.ok())
         return app.failure(plan.refusal);

@@ -5,6 +5,8 @@
 #include "support/db_fixture.h"
 #include "unit/commands/record_sim_transport.h"
 
+#include <atomic>
+#include <thread>
 #include <time.h>
 
 using namespace mirelo;
@@ -88,6 +90,18 @@ TEST_P(RecordStoreTest, StoresEachPunchAsACheckinoutRow) {
     EXPECT_TRUE(ctx.live.empty()); // not monitoring
 }
 
+// A status beyond the 16 of the status list is stored as its number (up to two digits, what
+// CheckType holds), not as an empty status.
+TEST_P(RecordStoreTest, AStatusBeyondTheListIsStoredAsItsNumber) {
+    ops::RecordStore s(db(), cache);
+    ASSERT_TRUE(store(s, {punch(1, 0, 16), punch(1, 1, 99), punch(1, 2, 100), punch(1, 3, 15)}, 4))
+        << s.lastError().toStdString();
+    QStringList types;
+    for (const QString& r : rows())
+        types << r.section('|', 2, 2);
+    EXPECT_EQ(types, (QStringList{"16", "99", "", "15"}));
+}
+
 // RecStatus 1 makes every record of the terminal status 0, 2 makes it 1; 0, other values and a
 // terminal not on file keep the status the terminal sent.
 TEST_P(RecordStoreTest, TheTerminalsRecordStatusOverridesTheStatusSent) {
@@ -135,6 +149,87 @@ TEST_P(RecordStoreTest, APunchAlreadyStoredIsNotStoredAgain) {
     ctx.setCurrentTerminalNumber(QStringLiteral("8"));
     ASSERT_TRUE(store(again, {punch(1, 100)}, 1));
     EXPECT_EQ(rows().size(), 3);
+}
+
+// Only a punch equal in every stored field is the same punch: a check-in and a check-out of one
+// employee in the same second, or punches differing only in work code or verification, are
+// all kept (the terminal is told all of them were collected).
+TEST_P(RecordStoreTest, PunchesDifferingInAnyStoredFieldAreAllKept) {
+    ops::RecordStore s(db(), cache);
+    const std::vector<AttRecord> batch = {punch(1, 100, 0, 1, 0), punch(1, 100, 1, 1, 0),
+                                          punch(1, 100, 0, 9, 0), punch(1, 100, 0, 1, 42)};
+    ASSERT_TRUE(store(s, batch, 4)) << s.lastError().toStdString();
+    EXPECT_EQ(rows(),
+              (QStringList{"1|2000-01-02 00:01:40|I|7|0|1", "1|2000-01-02 00:01:40|O|7|0|1",
+                           "1|2000-01-02 00:01:40|I|7|0|9", "1|2000-01-02 00:01:40|I|7|42|1"}));
+    EXPECT_EQ(s.stored(), 4);
+    ops::RecordStore again(db(), cache);
+    ASSERT_TRUE(store(again, batch, 4));
+    EXPECT_EQ(again.duplicates(), 4);
+    EXPECT_EQ(rows().size(), 4);
+}
+
+// The unique punch index refuses a doubled punch from any writer; a table that already holds
+// one goes without the index and still takes downloads, without doubling them.
+TEST_P(RecordStoreTest, TheUniquePunchIndexIsMadeWhereTheStoredPunchesAllowIt) {
+    ASSERT_TRUE(store::indexExists(db(), store::kUniquePunchIndex));
+    const QString insert = "INSERT INTO Checkinout (Userid, CheckTime, CheckType, Sensorid, "
+                           "WorkType, AttFlag) VALUES ('1', ?, 'I', '7', 0, 1)";
+    const QVariant t = store::sqlDateTime(QDateTime(QDate(2024, 5, 1), QTime(8, 0)));
+    exec(insert, {t});
+    EXPECT_FALSE(tryExec(insert, {t}));
+
+    exec("DROP INDEX " + QString::fromLatin1(store::kUniquePunchIndex));
+    exec(insert, {t});
+    store::upgradeSchema(db()); // the next start cannot make the index
+    EXPECT_FALSE(store::indexExists(db(), store::kUniquePunchIndex));
+    ops::RecordStore s(db(), cache);
+    ASSERT_TRUE(store(s, {punch(1, 100), punch(1, 100), punch(2, 100)}, 3))
+        << s.lastError().toStdString();
+    ASSERT_TRUE(store(s, {punch(1, 100), punch(2, 100)}, 2));
+    EXPECT_EQ(count("SELECT count(*) FROM Checkinout"), 4);
+}
+
+// Two programs downloading the same punches at once store each punch once, with the unique
+// index and (on PostgreSQL) with the lock that stands in for it.
+TEST_P(RecordStoreTest, ConcurrentWritersNeverDoubleAPunch) {
+    for (const bool withIndex : {true, false}) {
+        exec("DELETE FROM Checkinout");
+        if (!withIndex)
+            exec("DROP INDEX " + QString::fromLatin1(store::kUniquePunchIndex));
+        std::vector<AttRecord> all;
+        for (std::uint32_t i = 0; i < 3000; ++i)
+            all.push_back(punch(1 + i % 50, 1000 + i));
+        std::atomic<int> failures{0};
+        const auto writer = [&](int n) {
+            const QString name = QStringLiteral("writer-%1").arg(n);
+            {
+                store::OpenResult r = store::Database::open(conn(), name);
+                if (!r.ok()) {
+                    ++failures;
+                    return;
+                }
+                ops::RecordingContext wctx;
+                wctx.setDatabase(r.db);
+                wctx.setCurrentTerminalNumber(QStringLiteral("7"));
+                ops::RecordStore s(r.db, cache);
+                // Small replies, each made lasting before the next, as downloads do.
+                for (std::size_t at = 0; at < all.size(); at += 100) {
+                    const std::vector<AttRecord> part(all.begin() + at, all.begin() + at + 100);
+                    if (!s.storeBatch(wctx, part, 100) || !s.commit(wctx)) {
+                        ++failures;
+                        break;
+                    }
+                }
+            }
+            store::Database::close(name);
+        };
+        std::thread a(writer, 1), b(writer, 2);
+        a.join();
+        b.join();
+        EXPECT_EQ(failures.load(), 0);
+        EXPECT_EQ(count("SELECT count(*) FROM Checkinout"), 3000) << "index " << withIndex;
+    }
 }
 
 // Replies are written in groups: at a commit, or once a group is large (or old) enough.

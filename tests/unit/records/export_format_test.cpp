@@ -145,6 +145,36 @@ TEST(ExportLine, CsvValuesThatWouldSplitTheLineAreQuoted) {
               QStringLiteral("000056,Smith, John,the \"boss\"\r\nand more"));
 }
 
+// A CSV cell that a spreadsheet would run as a formula starts with a single quote; a text file
+// keeps the value as it is.
+TEST(ExportLine, CsvCellsThatWouldStartAFormulaAreQuotedAsText) {
+    ExportOptions o;
+    o.format = ExportFormat::Csv;
+    o.fields = FieldName | FieldDeptName | FieldDuty | FieldClientName;
+    RecordRow r = sampleRow();
+    const struct {
+        const char* value;
+        const char* csv;
+    } cases[] = {{"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+                 {"+1", "'+1"},
+                 {"-2+3", "'-2+3"},
+                 {"@SUM(A1)", "'@SUM(A1)"},
+                 {"=1,2", "\"'=1,2\""},
+                 {"a=b", "a=b"},
+                 {" =1", " =1"},
+                 {"", ""}};
+    for (const auto& c : cases) {
+        r.name = r.deptName = r.duty = r.clientName = QString::fromUtf8(c.value);
+        const QString cell = QString::fromUtf8(c.csv);
+        EXPECT_EQ(ExportRecordLine(o, r), QStringList({cell, cell, cell, cell}).join(','))
+            << c.value;
+    }
+    r.name = QStringLiteral("=1+1");
+    o.format = ExportFormat::Text;
+    o.fields = FieldName;
+    EXPECT_EQ(ExportRecordLine(o, r), QStringLiteral("=1+1"));
+}
+
 TEST(ExtensionRule, ReplacesAnyOtherExtension) {
     const struct {
         const char* name;

@@ -7,11 +7,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <gtest/gtest.h>
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
 
 namespace mirelo::records {
 namespace {
@@ -167,6 +174,78 @@ TEST(ExportRecords, UnwritableFileIsReported) {
     }
 }
 
+#ifdef Q_OS_UNIX
+// Lowers the largest file this process may write (a write beyond it fails with EFBIG, as one
+// on a full disk fails with ENOSPC) for the life of the object.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lower = m_old;
+        lower.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldSignal);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldSignal)(int) = nullptr;
+};
+#endif
+
+// A write the system refuses fails the export with the system's own reason, in every format,
+// and the file that was there before is left as it was, with no scratch file beside it.
+TEST(ExportRecords, AFailedWriteSaysWhyAndKeepsThePreviousFile) {
+#ifndef Q_OS_UNIX
+    GTEST_SKIP() << "needs a file size limit";
+#else
+    const QString dir = mirelo::testing::makeTempDir();
+    const QString expected = QString::fromLocal8Bit(std::strerror(EFBIG));
+    // The workbook case is small enough once packed to pass the limit, so only its sheet,
+    // written by the library without looking, is cut off.
+    const struct {
+        ExportFormat format;
+        int rows;
+    } cases[] = {{ExportFormat::Text, 4000}, {ExportFormat::Csv, 4000}, {ExportFormat::Xlsx, 2500}};
+    for (const auto& c : cases) {
+        if (c.format == ExportFormat::Xlsx && !XlsxExportWriter::available())
+            continue;
+        SCOPED_TRACE(int(c.format));
+        const QString path = dir + "old" + QString::number(int(c.format));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("the previous export");
+        }
+        ExportOptions o;
+        o.format = c.format;
+        o.fields = kAllExportFields;
+        VectorRecordSource src(sampleRows(c.rows));
+        PlainExportProgress progress;
+        ExportResult r;
+        {
+            FileSizeLimit limit(64 * 1024);
+            r = exportRecords(src, o, path, progress, 65001);
+        }
+        EXPECT_FALSE(r.ok());
+        EXPECT_TRUE(r.error.contains(expected)) << r.error.toStdString();
+        EXPECT_EQ(readAll(path), QByteArray("the previous export"));
+        EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden).size(), int(c.format) + 1)
+            << QDir(dir).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
+        // Without the limit the same export replaces the file.
+        VectorRecordSource again(sampleRows(c.rows));
+        const ExportResult ok = exportRecords(again, o, path, progress, 65001);
+        ASSERT_TRUE(ok.ok()) << ok.error.toStdString();
+        EXPECT_GT(QFileInfo(path).size(), 64 * 1024 / 4);
+        EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden).size(), int(c.format) + 1);
+    }
+#endif
+}
+
 TEST(ExportRecords, LanguageCodePageForTextAndCsv) {
     if (!store::TextCodec(936).isValid())
         GTEST_SKIP() << "no converter for code page 936";
@@ -216,12 +295,17 @@ TEST(ExportRecords, WorkbookCellsMatchTheCsvFields) {
         while (row.size() < kExportFieldCount)
             row.append(QString());
     EXPECT_EQ(got, expected);
-    // The CSV holds the same texts (a value with a comma is quoted there).
+    // The CSV holds the same texts (a value with a comma is quoted there, and one that would
+    // start a formula takes a leading quote, where the workbook's text cell needs none).
     const QStringList csvLines = linesOf(readAll(dir + "r.csv").mid(3));
     ASSERT_EQ(csvLines.size(), 6);
     EXPECT_EQ(csvLines.at(0), expected.at(0).join(','));
     EXPECT_EQ(csvLines.at(1), expected.at(1).join(','));
     EXPECT_EQ(csvLines.at(3), expected.at(3).join(','));
+    QStringList formulaRow = expected.at(4);
+    ASSERT_EQ(formulaRow.at(1), QStringLiteral("=1+1"));
+    formulaRow[1] = QStringLiteral("'=1+1");
+    EXPECT_EQ(csvLines.at(4), formulaRow.join(','));
 }
 
 TEST(ExportRecords, FullSheetContinuesOnTheNextWithTheHeader) {

@@ -14,7 +14,7 @@
 namespace mirelo::records {
 namespace {
 
-TEST(RecordRange, WholeDaysAndTheFollowingMidnight) {
+TEST(RecordRange, WholeDaysUpToTheFollowingMidnight) {
     const RecordRange r = recordRange(QDate(2024, 2, 28), QDate(2024, 2, 29));
     EXPECT_EQ(r.from, QDateTime(QDate(2024, 2, 28), QTime(0, 0), Qt::UTC));
     EXPECT_EQ(r.to, QDateTime(QDate(2024, 3, 1), QTime(0, 0), Qt::UTC));
@@ -66,7 +66,7 @@ protected:
 
 TEST_F(SqlRecordSourceTest, ReadsTheRangeOneRowAtATime) {
     const RecordRange range = recordRange(QDate(2024, 3, 5), QDate(2024, 3, 5));
-    EXPECT_EQ(countRecords(db, range), 3);
+    EXPECT_EQ(countRecords(db, range), 2);
     SqlRecordSource src(db, range);
     ASSERT_TRUE(src.isActive()) << src.error().toStdString();
     std::vector<RecordRow> rows;
@@ -74,9 +74,9 @@ TEST_F(SqlRecordSourceTest, ReadsTheRangeOneRowAtATime) {
     while (src.next(row))
         rows.push_back(row);
     EXPECT_TRUE(src.error().isEmpty());
-    ASSERT_EQ(rows.size(), 3u);
+    // The day's own midnight is in, the next one belongs to the next day.
+    ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].checkTime, QDateTime(QDate(2024, 3, 5), QTime(0, 0), Qt::UTC));
-    EXPECT_EQ(rows[2].checkTime, QDateTime(QDate(2024, 3, 6), QTime(0, 0), Qt::UTC));
     const RecordRow& r = rows[1];
     EXPECT_EQ(r.logId, 3);
     EXPECT_EQ(r.userId, QStringLiteral("53"));
@@ -93,6 +93,66 @@ TEST_F(SqlRecordSourceTest, ReadsTheRangeOneRowAtATime) {
     EXPECT_EQ(r.statusText, QStringLiteral("In"));
     EXPECT_EQ(r.workType, 13);
     EXPECT_EQ(r.attFlag, 9);
+}
+
+// Day by day, every punch is counted and exported once: a punch at midnight belongs to the day
+// it starts.
+TEST_F(SqlRecordSourceTest, DayByDayQueriesCountAMidnightPunchOnce) {
+    const QString dir = mirelo::testing::makeTempDir();
+    qint64 days = 0;
+    qint64 exported = 0;
+    for (const QDate& d : {QDate(2024, 3, 4), QDate(2024, 3, 5), QDate(2024, 3, 6)}) {
+        days += countRecords(db, recordRange(d, d));
+        ExportOptions o;
+        SqlRecordSource src(db, recordRange(d, d), o);
+        PlainExportProgress progress;
+        const ExportResult r = exportRecords(src, o, dir + d.toString(Qt::ISODate), progress, 0);
+        ASSERT_TRUE(r.ok()) << r.error.toStdString();
+        exported += r.rowsWritten;
+    }
+    EXPECT_EQ(days, 5);
+    EXPECT_EQ(exported, 5);
+    EXPECT_EQ(countRecords(db, recordRange(QDate(2024, 3, 4), QDate(2024, 3, 6))), 5);
+    EXPECT_EQ(countRecords(db, recordRange(QDate(2024, 3, 6), QDate(2024, 3, 6))), 2);
+}
+
+// The punches of a range that the view leaves out, counted by reason (a punch may have
+// several), and said in words; nothing said when nothing is left out.
+TEST_F(SqlRecordSourceTest, PunchesTheQueryCannotShowAreCountedWithTheirReasons) {
+    const RecordRange day = recordRange(QDate(2024, 3, 5), QDate(2024, 3, 5));
+    std::optional<HiddenRecords> h = countHiddenRecords(db, day);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->total, 0);
+    EXPECT_TRUE(hiddenRecordsText(*h).isEmpty());
+
+    QSqlQuery q(db);
+    const QString punch = "insert into Checkinout (Userid, CheckTime, CheckType, Sensorid, "
+                          "WorkType, AttFlag) values (?, ?, ?, ?, 0, 1)";
+    ASSERT_TRUE(store::execSql(q, "insert into Userinfo (Userid, Name, Deptid) values "
+                                  "('60', 'Bo', 99)"));
+    for (const QVariantList& p :
+         {QVariantList{"999", "2024-03-05 09:00:00", "I", "3"},  // employee
+          QVariantList{"999", "2024-03-05 09:00:01", "I", "8"},  // employee, terminal
+          QVariantList{"60", "2024-03-05 09:00:02", "I", "3"},   // department
+          QVariantList{"51", "2024-03-05 09:00:03", "16", "3"},  // status
+          QVariantList{"51", "2024-03-05 09:00:04", "", "3"},    // status
+          QVariantList{"999", "2024-03-06 00:00:00", "I", "3"}}) // outside the range
+        ASSERT_TRUE(store::execSql(q, punch, p)) << q.lastError().text().toStdString();
+    h = countHiddenRecords(db, day);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->total, 5);
+    EXPECT_EQ(h->unknownEmployee, 2);
+    EXPECT_EQ(h->unknownDepartment, 1);
+    EXPECT_EQ(h->unknownTerminal, 1);
+    EXPECT_EQ(h->unknownStatus, 2);
+    EXPECT_EQ(countRecords(db, day), 2); // what the view shows
+    EXPECT_EQ(hiddenRecordsText(*h),
+              QString::fromUtf8("此时间段还有 5 条记录未显示：人员不在人员档案中 2 条; "
+                                "人员的部门不存在 1 条; 机器未登记 1 条; 状态不在状态表中 2 条"));
+    HiddenRecords one;
+    one.total = one.unknownEmployee = 1;
+    EXPECT_EQ(hiddenRecordsText(one),
+              QString::fromUtf8("此时间段还有 1 条记录未显示：人员不在人员档案中 1 条"));
 }
 
 TEST_F(SqlRecordSourceTest, ExportReadsOnlyItsColumnsAndWritesTheSameFile) {

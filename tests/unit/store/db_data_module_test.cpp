@@ -117,18 +117,17 @@ TEST_P(DbDataModuleTest, RecordQueryCoversTheDaysAndStatusEditsAreWritten) {
     exec(ins, {"2", sqlDateTime(QDateTime(d.addDays(2), QTime(0, 0)))});
     exec(ins, {"2", sqlDateTime(QDateTime(d.addDays(2), QTime(0, 0, 1)))});
 
-    // E_From .. E_To = d .. d+1: from d 00:00:00 to d+2 00:00:00, both included.
+    // E_From .. E_To = d .. d+1: from d 00:00:00 up to, not including, d+2 00:00:00.
     const UserQuery rq =
         recordQuery(QDateTime(d, QTime(0, 0)), QDateTime(d.addDays(2), QTime(0, 0)));
     QSqlQuery q(m_dm->db());
     ASSERT_TRUE(execSql(q, rq.sql, rq.params)) << q.lastError().text().toStdString();
     QSqlQueryModel rec;
     rec.setQuery(std::move(q));
-    ASSERT_EQ(rec.rowCount(), 3);
+    ASSERT_EQ(rec.rowCount(), 2);
     EXPECT_EQ(readDateTime(rec.record(0).value("CheckTime")), wallClock(d, QTime(0, 0)));
     EXPECT_EQ(rec.record(1).value("Userid").toString(), "3");
     EXPECT_EQ(rec.record(1).value("ClientName").toString(), "Gate");
-    EXPECT_EQ(readDateTime(rec.record(2).value("CheckTime")), wallClock(d.addDays(2), QTime(0, 0)));
 
     ASSERT_TRUE(m_dm->openQryStatus()) << m_dm->lastError().toStdString();
     QSqlTableModel* st = m_dm->QryStatus();

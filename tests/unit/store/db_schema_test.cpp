@@ -2,6 +2,8 @@
 #include "store/status_cache.h"
 #include "support/db_fixture.h"
 
+#include <algorithm>
+
 using namespace mirelo::store;
 using mirelo::testing::DbTest;
 
@@ -26,13 +28,20 @@ TEST_P(DbSchemaTest, EmptyDatabaseGetsBaseTablesThenTheWholeUpgrade) {
     EXPECT_TRUE(r.bootstrapped);
     EXPECT_FALSE(r.alreadyUpgraded);
     ASSERT_FALSE(r.steps.isEmpty());
-    for (const char* s :
-         {"T_Checkinout", "T_UpdateClient", "Status", "UserPower", "V_UserClient", "V_Record",
-          "Userinfo.Picture", "FingerClient.ClientNumber", "FingerClient.RecStatus",
-          "FingerClient.MachineType", "IX_Checkinout_Punch"}) {
+    for (const char* s : {"T_Checkinout", "T_UpdateClient", "Status", "UserPower", "V_UserClient",
+                          "V_Record", "Userinfo.Picture", "FingerClient.ClientNumber",
+                          "FingerClient.RecStatus", "FingerClient.MachineType"}) {
         const SchemaStepResult* st = step(r, s);
         ASSERT_NE(st, nullptr) << s;
         EXPECT_TRUE(st->ok) << s << ": " << st->error.toStdString();
+    }
+    // The indexes are made after the upgrade, as at every start.
+    for (const char* s : {"IX_Checkinout_CheckTime", "IX_Checkinout_Punch", "IX_UserPower_User",
+                          "IX_UserPower_Client", kUniquePunchIndex}) {
+        const auto it = std::find_if(r.additions.cbegin(), r.additions.cend(),
+                                     [&](const SchemaStepResult& a) { return a.name == s; });
+        ASSERT_NE(it, r.additions.cend()) << s;
+        EXPECT_TRUE(it->ok) << s << ": " << it->error.toStdString();
     }
     ASSERT_TRUE(EnsureStatusRows(db()));
     const SchemaReport rep = schemaReport(db(), conn());
@@ -63,6 +72,7 @@ TEST_P(DbSchemaTest, EmptyDatabaseGetsBaseTablesThenTheWholeUpgrade) {
     EXPECT_FALSE(again.bootstrapped);
     EXPECT_TRUE(again.alreadyUpgraded);
     EXPECT_TRUE(again.steps.isEmpty());
+    EXPECT_TRUE(again.additions.isEmpty());
 }
 
 TEST_P(DbSchemaTest, UpgradedDatabaseGetsNoStatementEvenWhenObjectsAreMissing) {
@@ -83,6 +93,54 @@ TEST_P(DbSchemaTest, UpgradedDatabaseGetsNoStatementEvenWhenObjectsAreMissing) {
     EXPECT_TRUE(rep.missing.contains("table Status"));
     EXPECT_TRUE(rep.missing.contains("column Userinfo.Picture"));
     EXPECT_TRUE(formatSchemaReport(rep).contains("schema: incomplete"));
+}
+
+// A database upgraded by an earlier program: the views in their first form, no indexes. Every
+// start gives the views their extra columns and makes the indexes, without the upgrade steps.
+TEST_P(DbSchemaTest, AnUpgradedDatabaseGetsTheViewColumnsAndIndexesAtEveryStart) {
+    const UpgradeResult first = upgradeSchema(db());
+    ASSERT_FALSE(first.alreadyUpgraded);
+    ASSERT_TRUE(EnsureStatusRows(db()));
+    exec("DROP VIEW V_UserClient");
+    exec("DROP VIEW V_Record");
+    for (const char* idx : {"IX_Checkinout_CheckTime", "IX_Checkinout_Punch", "IX_UserPower_User",
+                            "IX_UserPower_Client", kUniquePunchIndex})
+        exec(QStringLiteral("DROP INDEX %1").arg(QLatin1String(idx)));
+    exec("CREATE VIEW V_UserClient AS SELECT UserPower.Logid, UserPower.Userid, "
+         "UserPower.ClientNumber, UserPower.PowerFlag, Userinfo.Name, Userinfo.Pwd, "
+         "Userinfo.Cardnum FROM UserPower INNER JOIN Userinfo ON UserPower.Userid = "
+         "Userinfo.Userid");
+    exec("CREATE VIEW V_Record AS SELECT Checkinout.Logid, Checkinout.Userid, "
+         "Checkinout.CheckTime, Checkinout.CheckType, Checkinout.Sensorid, Userinfo.Name, "
+         "Userinfo.Deptid, Userinfo.Duty, Dept.DeptName, FingerClient.Clientid, "
+         "FingerClient.ClientName, Status.StatusText FROM (((Checkinout INNER JOIN Userinfo ON "
+         "Checkinout.Userid = Userinfo.Userid) INNER JOIN Dept ON Userinfo.Deptid = Dept.Deptid) "
+         "INNER JOIN FingerClient ON Checkinout.Sensorid = FingerClient.ClientNumber) INNER JOIN "
+         "Status ON Checkinout.CheckType = Status.StatusChar");
+    EXPECT_FALSE(schemaReport(db(), conn()).complete());
+
+    const UpgradeResult r = upgradeSchema(db());
+    EXPECT_TRUE(r.alreadyUpgraded);
+    EXPECT_TRUE(r.steps.isEmpty());
+    for (const SchemaStepResult& a : r.additions)
+        EXPECT_TRUE(a.ok) << a.name.toStdString() << ": " << a.error.toStdString();
+    EXPECT_TRUE(hasColumn("V_UserClient", "Groupid, UserFlag, MgFlag"));
+    EXPECT_TRUE(hasColumn("V_Record", "WorkType, AttFlag"));
+    const SchemaReport rep = schemaReport(db(), conn());
+    EXPECT_TRUE(rep.complete()) << formatSchemaReport(rep).toStdString();
+
+    // A view that cannot be made with the columns keeps its old form; the rest goes on.
+    exec("DROP VIEW V_UserClient");
+    exec("CREATE VIEW V_UserClient AS SELECT UserPower.Logid FROM UserPower");
+    exec("DROP INDEX IX_UserPower_Client");
+    exec("DROP VIEW V_Record");
+    exec("CREATE VIEW V_Record AS SELECT Logid FROM Checkinout");
+    exec("ALTER TABLE Userinfo RENAME COLUMN MgFlag TO MgFlag2");
+    const UpgradeResult again = upgradeSchema(db());
+    EXPECT_TRUE(hasColumn("V_UserClient", "Logid"));
+    EXPECT_FALSE(hasColumn("V_UserClient", "Groupid"));
+    EXPECT_TRUE(hasColumn("V_Record", "WorkType, AttFlag"));
+    EXPECT_TRUE(indexExists(db(), "IX_UserPower_Client"));
 }
 
 TEST_P(DbSchemaTest, ExistingStatusAndUserPowerAreKeptAndTheRestIsAdded) {
