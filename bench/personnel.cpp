@@ -140,6 +140,7 @@ class YesPrompter : public ops::Prompter {
 public:
     void information(const QString& text) override { messages << text; }
     bool confirm(const QString&, ops::DefaultButton) override { return true; }
+    bool askYesNo(const QString&) override { return true; }
     QStringList messages;
 };
 

@@ -13,6 +13,8 @@ public:
     virtual void information(const QString& text) = 0;
     // True when the operator goes ahead (anything but Cancel).
     virtual bool confirm(const QString& text, DefaultButton defaultButton) = 0;
+    // A question answered Yes or No (confirmation caption, Yes the default); true for Yes.
+    virtual bool askYesNo(const QString& text) = 0;
 };
 
 } // namespace mirelo::ops

@@ -21,4 +21,13 @@ bool GuiPrompter::confirm(const QString& text, ops::DefaultButton defaultButton)
     return box.exec() == QMessageBox::Ok;
 }
 
+bool GuiPrompter::askYesNo(const QString& text) {
+    QMessageBox box(QMessageBox::Question, store::ConfirmCaption(), text,
+                    QMessageBox::Yes | QMessageBox::No, m_parent);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    // Closing the box without a button counts as No.
+    return box.exec() == QMessageBox::Yes;
+}
+
 } // namespace mirelo::ui

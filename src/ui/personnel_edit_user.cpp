@@ -602,7 +602,7 @@ void TFrmEditUser::S_OKClick() {
         accept();
         return;
     }
-    if (p.confirm(store::text(texts::Msg100), ops::DefaultButton::Ok))
+    if (p.askYesNo(store::text(texts::Msg100)))
         S_NewClick();
     else
         accept();

@@ -196,8 +196,10 @@ TEST_F(PersonnelPanelTest, AnEmployeeAddedThroughTheDialogAppearsInTheGrid) {
     });
     button("S_AddU")->click();
 
-    ASSERT_EQ(m_prompter.confirmations.size(), 1u);
-    EXPECT_EQ(m_prompter.confirmations[0].text, QStringLiteral("保存人员成功，是否继续添加人员！"));
+    // Msg100 is a Yes/No question, not an OK/Cancel confirmation.
+    EXPECT_TRUE(m_prompter.confirmations.empty());
+    EXPECT_EQ(m_prompter.questions,
+              QStringList{QStringLiteral("保存人员成功，是否继续添加人员！")});
     const int row = grid->rowOfUserid("501");
     ASSERT_GE(row, 0);
     EXPECT_EQ(grid->data(grid->index(row, EmployeeGridModel::ColName)).toString(),

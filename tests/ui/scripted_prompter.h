@@ -7,7 +7,8 @@
 
 namespace mirelo::testing {
 
-// Answers confirmations from a script (OK when the script runs out) and records every box.
+// Answers confirmations and Yes/No questions from one script (OK or Yes when the script runs
+// out) and records every box.
 class ScriptedPrompter : public ops::Prompter {
 public:
     struct Confirmation {
@@ -18,6 +19,22 @@ public:
     void information(const QString& text) override { informations << text; }
     bool confirm(const QString& text, ops::DefaultButton defaultButton) override {
         confirmations.push_back({text, defaultButton});
+        return nextAnswer();
+    }
+    bool askYesNo(const QString& text) override {
+        questions << text;
+        return nextAnswer();
+    }
+
+    // Runs while the box is open, as the window's timers would.
+    std::function<void()> whileAsking;
+    std::deque<bool> answers;
+    QStringList informations;
+    std::vector<Confirmation> confirmations;
+    QStringList questions; // the Yes/No questions
+
+private:
+    bool nextAnswer() {
         if (whileAsking)
             whileAsking();
         if (answers.empty())
@@ -26,12 +43,6 @@ public:
         answers.pop_front();
         return a;
     }
-
-    // Runs while the box is open, as the window's timers would.
-    std::function<void()> whileAsking;
-    std::deque<bool> answers;
-    QStringList informations;
-    std::vector<Confirmation> confirmations;
 };
 
 } // namespace mirelo::testing
