@@ -70,12 +70,14 @@ bool replyBegan(std::span<const std::uint8_t> held) {
     return held.size() > 5 && held[5] != 0;
 }
 
-LinkError collectedError(std::span<const std::uint8_t> held, LinkError nothingCame) {
+LinkError collectedError(std::span<const std::uint8_t> held, LinkError nothingCame,
+                         int noticesSkipped) {
     const ReplyVerdict verdict = classifyReply(held);
     if (verdict == ReplyVerdict::Valid)
         return LinkError::None;
     if (!replyBegan(held))
-        return nothingCame;
+        return noticesSkipped > 0 && nothingCame == LinkError::Timeout ? LinkError::Notice
+                                                                        : nothingCame;
     switch (verdict) {
     case ReplyVerdict::Incomplete:
         return LinkError::Truncated;

@@ -27,12 +27,15 @@ inline bool replyBegan(const QByteArray& held) {
 // What an exchange that ended with these bytes collected amounts to: None for a valid reply;
 // for bytes that stopped short, `nothingCame` (Timeout after silence, Closed after a lost
 // line) unless a reply had begun (Truncated); else what the frame is (BadChecksum, TooLong,
-// Notice).
-LinkError collectedError(std::span<const std::uint8_t> held, LinkError nothingCame);
-inline LinkError collectedError(const QByteArray& held, LinkError nothingCame) {
+// Notice). Silence after `noticesSkipped` notice frames is Notice: the terminal had started
+// to answer, so the reply counts as spoiled and may be asked for again.
+LinkError collectedError(std::span<const std::uint8_t> held, LinkError nothingCame,
+                         int noticesSkipped = 0);
+inline LinkError collectedError(const QByteArray& held, LinkError nothingCame,
+                                int noticesSkipped = 0) {
     return collectedError({reinterpret_cast<const std::uint8_t*>(held.constData()),
                            static_cast<std::size_t>(held.size())},
-                          nothingCame);
+                          nothingCame, noticesSkipped);
 }
 
 // TCP: the reply is read one byte at a time so that nothing past its end is consumed.

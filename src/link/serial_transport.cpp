@@ -79,11 +79,12 @@ ExchangeResult SerialTransport::exchange(const QByteArray& frame, const LinkSett
         if (assembler.notices() > 0)
             qCDebug(lcLink) << "serial:" << assembler.notices() << "notice frame(s) skipped";
     };
-    // What had arrived goes back with a failure; a reply that had begun makes it Truncated.
+    // What had arrived goes back with a failure; a reply that had begun makes it Truncated,
+    // silence after a notice makes it Notice.
     const auto fail = [&](LinkError nothingCame) {
         logNotices();
         const QByteArray held = assembler.reply();
-        return ExchangeResult{collectedError(held, nothingCame), held};
+        return ExchangeResult{collectedError(held, nothingCame, assembler.notices()), held};
     };
     std::array<std::uint8_t, kChunkSize> chunk{};
     QElapsedTimer silence;

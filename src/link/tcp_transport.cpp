@@ -94,11 +94,12 @@ ExchangeResult TcpTransport::exchange(const QByteArray& frame, const LinkSetting
         if (assembler.notices() > 0)
             qCDebug(lcLink) << "tcp:" << assembler.notices() << "notice frame(s) skipped";
     };
-    // What had arrived goes back with a failure; a reply that had begun makes it Truncated.
+    // What had arrived goes back with a failure; a reply that had begun makes it Truncated,
+    // silence after a notice makes it Notice.
     const auto fail = [&](LinkError nothingCame) {
         logNotices();
         const QByteArray held = assembler.reply();
-        return ExchangeResult{collectedError(held, nothingCame), held};
+        return ExchangeResult{collectedError(held, nothingCame, assembler.notices()), held};
     };
     for (;;) {
         // Bytes that arrived before the terminal closed the connection are still its reply.

@@ -162,6 +162,8 @@ TEST_F(DownloadFaults, BrokenRepliesNeverLoseOrDuplicateAPunch) {
         {"bad crc x2", {.badCrc = true, .onlyNextFrames = 2}, false, true},
         {"bad crc x4", {.badCrc = true, .onlyNextFrames = 4}, false, false},
         {"junk after x1", {.junkAfter = true, .onlyNextFrames = 1}, false, true},
+        {"notice then silence x1", {.noticeOnly = true, .onlyNextFrames = 1}, false, true},
+        {"notice then silence x4", {.noticeOnly = true, .onlyNextFrames = 4}, false, false},
         {"no reply", {.noReply = true, .onlyNextFrames = 1}, false, false},
         {"connection closed", {}, true, false},
     };

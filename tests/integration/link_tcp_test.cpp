@@ -59,6 +59,7 @@ TEST_F(LinkOverTcp, EveryFaultThroughTheLink) {
         {"no reply", f([](auto& x) { x.noReply = true; }), LinkError::Timeout, false},
         {"bad checksum", f([](auto& x) { x.badCrc = true; }), LinkError::BadChecksum, false},
         {"notice before", f([](auto& x) { x.noticeBefore = true; }), LinkError::None, true},
+        {"notice then silence", f([](auto& x) { x.noticeOnly = true; }), LinkError::Notice, false},
         {"junk before", f([](auto& x) { x.junkBefore = true; }), LinkError::None, true},
         {"split", f([](auto& x) { x.splitReply = true; }), LinkError::None, true},
         {"junk after", f([](auto& x) { x.junkAfter = true; }), LinkError::None, true},

@@ -107,6 +107,9 @@ int main(int argc, char** argv) {
                                     QStringLiteral("Reply with a wrong CRC."));
     const QCommandLineOption notice(QStringLiteral("fault-notice"),
                                     QStringLiteral("Send a 0xDF frame before each reply."));
+    const QCommandLineOption noticeOnly(
+        QStringLiteral("fault-notice-only"),
+        QStringLiteral("Send a 0xDF frame instead of each reply, then nothing."));
     const QCommandLineOption junkBefore(QStringLiteral("fault-junk-before"),
                                         QStringLiteral("Send stray bytes before each reply."));
     const QCommandLineOption split(
@@ -132,9 +135,9 @@ int main(int argc, char** argv) {
         QStringLiteral("punch-every"),
         QStringLiteral("Add a punch of a random user every SECONDS while running."),
         QStringLiteral("SECONDS"));
-    p.addOptions({listen,    noTcp,    allowRemote, serial,     noPacing, state,      serialNumber,
-                  model,     strictId, noReply,     badCrc,     notice,   junkBefore, split,
-                  junkAfter, delay,    refuse,      closeAfter, seed,     punchEvery});
+    p.addOptions({listen, noTcp,     allowRemote, serial, noPacing,   state,      serialNumber,
+                  model,  strictId,  noReply,     badCrc, notice,     noticeOnly, junkBefore,
+                  split,  junkAfter, delay,       refuse, closeAfter, seed,       punchEvery});
     p.process(app);
     if (!p.positionalArguments().isEmpty())
         return usageError(
@@ -183,6 +186,7 @@ int main(int argc, char** argv) {
     f.noReply = p.isSet(noReply);
     f.badCrc = p.isSet(badCrc);
     f.noticeBefore = p.isSet(notice);
+    f.noticeOnly = p.isSet(noticeOnly);
     f.junkBefore = p.isSet(junkBefore);
     f.splitReply = p.isSet(split);
     f.junkAfter = p.isSet(junkAfter);

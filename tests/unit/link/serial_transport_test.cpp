@@ -148,8 +148,8 @@ TEST_F(SerialTransportTest, AssemblesChunksAndDropsStrayOnes) {
     QByteArray bad = r;
     bad[9] = 0;
     EXPECT_EQ(exchange({{0ms, bad}}).error, LinkError::BadChecksum);
-    // A notice is skipped: when nothing follows it, no reply came.
-    EXPECT_EQ(exchange({{0ms, notice}}).error, LinkError::Timeout);
+    // A notice is skipped; when nothing follows it, the reply had started and is spoiled.
+    EXPECT_EQ(exchange({{0ms, notice}}).error, LinkError::Notice);
     EXPECT_EQ(exchange({{0ms, r.left(7)}}).error, LinkError::Truncated);
 }
 

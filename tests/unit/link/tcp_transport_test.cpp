@@ -185,9 +185,11 @@ TEST(TcpTransport, RepliesThroughJunkNoticesAndSplits) {
 TEST(TcpTransport, FailuresAndDisconnectOnClose) {
     QByteArray badCrc = modelReply();
     badCrc[10] = 0;
+    const QByteArray notice = buildReply({0, 0, 0x4E, 0x20}, kNoticeReplyCode, 0, QByteArray());
     std::vector<Answer> answers = {
         replyWith(badCrc),
         {{}, false},                                                         // silence
+        replyWith(notice),                                                   // then silence
         replyWith(hex("A5 00 00 4E 20 C8 00 02 4E") + QByteArray(600, 'x')), // oversize length
     };
     std::atomic<int> next{0};
@@ -200,6 +202,8 @@ TEST(TcpTransport, FailuresAndDisconnectOnClose) {
     t.start();
     EXPECT_EQ(tcp.exchange(modelQuery(), settings).error, LinkError::Timeout);
     EXPECT_GE(t.elapsed(), 250);
+    // The terminal had started to answer: a spoiled reply, not silence.
+    EXPECT_EQ(tcp.exchange(modelQuery(), settings).error, LinkError::Notice) << "notice only";
     EXPECT_EQ(tcp.exchange(modelQuery(), settings).error, LinkError::TooLong) << "oversize";
     tcp.close();
 }

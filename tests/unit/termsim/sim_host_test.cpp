@@ -82,6 +82,7 @@ TEST_F(TcpFaults, ReplyShapingFaults) {
     const Case cases[] = {
         {"bad CRC", with([](Faults& f) { f.badCrc = true; }), flipped},
         {"notice first", with([](Faults& f) { f.noticeBefore = true; }), kNotice + kModelReply},
+        {"notice only", with([](Faults& f) { f.noticeOnly = true; }), kNotice},
         {"junk first", with([](Faults& f) { f.junkBefore = true; }), junk + kModelReply},
         {"junk after", with([](Faults& f) { f.junkAfter = true; }), kModelReply + junk},
         {"all at once",

@@ -16,10 +16,12 @@ std::vector<OutputPiece> shapeReply(const QByteArray& reply, const QByteArray& n
         out.push_back({pause, junkBytes()});
         pause = kFaultGapMs;
     }
-    if (faults.noticeBefore) {
+    if (faults.noticeBefore || faults.noticeOnly) {
         out.push_back({pause, noticeFrame});
         pause = kFaultGapMs;
     }
+    if (faults.noticeOnly)
+        return out;
     QByteArray body = reply;
     if (faults.badCrc && body.size() >= 2) {
         body[body.size() - 2] =

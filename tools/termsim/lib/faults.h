@@ -9,6 +9,7 @@ struct Faults {
     bool noReply = false;      // swallow the command, send nothing
     bool badCrc = false;       // flip the reply's CRC
     bool noticeBefore = false; // a valid 0xDF frame before the reply
+    bool noticeOnly = false;   // a valid 0xDF frame instead of the reply, then silence
     bool junkBefore = false;   // non-0xA5 bytes before the reply
     bool splitReply = false;   // the reply in two writes
     bool junkAfter = false;    // extra bytes right after the reply
@@ -30,7 +31,8 @@ struct OutputPiece {
     QByteArray bytes;
 };
 
-// How a reply goes out under the given faults. Empty for noReply. The refusal is not applied
+// How a reply goes out under the given faults. Empty for noReply; only the notice for
+// noticeOnly. The refusal is not applied
 // here (it changes the reply itself, see Simulator::handle).
 std::vector<OutputPiece> shapeReply(const QByteArray& reply, const QByteArray& noticeFrame,
                                     const Faults& faults);
