@@ -104,6 +104,24 @@ TEST_F(CliTerminals, RegisterListRemoveAndSyncTimeOverTheRegister) {
     EXPECT_EQ(run({"terminals", "list"}).out.count('\n'), 2);
 }
 
+// A tab or line break in a terminal's name (a name typed elsewhere, say) stays inside its line.
+TEST_F(CliTerminals, ListKeepsAControlCharacterInANameOnItsLine) {
+    ASSERT_EQ(run({"terminals", "add", "--number", "1", "--id", "20000", "--name", "Front\ndoor",
+                   "--tcp", simAddress()})
+                  .rc,
+              0);
+    ASSERT_EQ(
+        run({"terminals", "add", "--number", "2", "--id", "20002", "--name", "Back\tdoor", "--usb"})
+            .rc,
+        0);
+    const CliRun list = run({"terminals", "list"});
+    EXPECT_EQ(list.rc, 0);
+    const QStringList rows = list.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 3) << list.out.toStdString();
+    EXPECT_TRUE(rows[1].endsWith(" Front door")) << rows[1].toStdString();
+    EXPECT_TRUE(rows[2].endsWith(" Back door")) << rows[2].toStdString();
+}
+
 TEST_F(CliTerminals, DestructiveCommandsAskFirst) {
     ASSERT_EQ(run({"terminals", "add", "--number", "1", "--id", "20000", "--name", "Gate", "--tcp",
                    simAddress()})

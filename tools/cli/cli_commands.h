@@ -27,4 +27,9 @@ int cmdDbCheck(CliApp& app, const QCommandLineParser& args);
 int cmdEmployees(CliApp& app, const QCommandLineParser& args);
 int cmdEmployeesList(CliApp& app, const QCommandLineParser& args);
 
+// A value for one field of a listing line: a tab, line break or other control character inside
+// it (a name read from a terminal, say) would split the line for whoever reads it, so each is
+// shown as a blank.
+QString listField(QString s);
+
 } // namespace mirelo::cli

@@ -45,24 +45,24 @@ int cmdEmployeesList(CliApp& app, const QCommandLineParser& args) {
     if (!error.isEmpty())
         return app.failure(QStringLiteral("cannot read the employees: ") + error);
 
-    // A tab or line break inside a value (a name read from a terminal, say) would split the
-    // line for whoever reads it; it is shown as a blank.
-    auto field = [](QString s) {
-        for (QChar& c : s) {
-            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-                c = QLatin1Char(' ');
-        }
-        return s;
-    };
     app.out << "NUMBER\tNAME\tCARD\tDEPARTMENT\tTERMINALS\n";
     for (const QSqlRecord& r : rows) {
         const QString userid = r.value(QStringLiteral("Userid")).toString();
-        app.out << field(userid) << '\t' << field(r.value(QStringLiteral("Name")).toString())
-                << '\t' << field(r.value(QStringLiteral("Cardnum")).toString()) << '\t'
-                << field(deptNames.value(r.value(QStringLiteral("Deptid")).toInt())) << '\t'
-                << field(personnel::TerminalsOfEmployee(rights, userid)) << '\n';
+        app.out << listField(userid) << '\t'
+                << listField(r.value(QStringLiteral("Name")).toString()) << '\t'
+                << listField(r.value(QStringLiteral("Cardnum")).toString()) << '\t'
+                << listField(deptNames.value(r.value(QStringLiteral("Deptid")).toInt())) << '\t'
+                << listField(personnel::TerminalsOfEmployee(rights, userid)) << '\n';
     }
     return ExitOk;
+}
+
+QString listField(QString s) {
+    for (QChar& c : s) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = QLatin1Char(' ');
+    }
+    return s;
 }
 
 // "employees" without its action, or with one it does not have.

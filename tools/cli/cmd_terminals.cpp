@@ -49,7 +49,7 @@ int cmdTerminalsList(CliApp& app, const QCommandLineParser&) {
          QStringLiteral("NAME"));
     for (const ops::TerminalRecord& r : rows)
         line(r.number, r.serial, linkName(r.linkMode), r.linkMode == 0 ? QString() : r.address,
-             QString::number(r.floorId + 1), QString::number(r.recStatus), r.name);
+             QString::number(r.floorId + 1), QString::number(r.recStatus), listField(r.name));
     return ExitOk;
 }
 
