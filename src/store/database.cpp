@@ -1,5 +1,6 @@
 #include "store/database.h"
 
+#include "core/folder_check.h"
 #include "store/store_log.h"
 
 #include <QDir>
@@ -54,6 +55,25 @@ QString unbrace(QString v) {
 QString lastErrorText(const QSqlError& e) {
     QString t = e.text().trimmed();
     return t.isEmpty() ? QStringLiteral("unknown database error") : t;
+}
+
+// Why the SQLite database `database` cannot be written, or empty. SQLite reads a file in a
+// folder it cannot write, but every change needs a journal (or WAL) file beside it; and a read
+// of a WAL database fails there as a "readonly database", which would look like a file that is
+// no database. The file itself is only asked about (access rights): opening and closing it here
+// would drop the locks another connection of this process holds on it.
+QString sqliteWriteProblem(const QString& database) {
+    if (database.isEmpty() || database == QLatin1String(":memory:") ||
+        database.startsWith(QLatin1String("file:")))
+        return {};
+    const QFileInfo file(database);
+    const QString shown = QDir::toNativeSeparators(file.absoluteFilePath());
+    const QString folder = folderWriteProblem(file.absolutePath());
+    if (!folder.isEmpty())
+        return QStringLiteral("%1 is not writable: %2").arg(shown, folder);
+    if (file.exists() && !file.isWritable())
+        return QStringLiteral("%1 is not writable: the file is read-only").arg(shown);
+    return {};
 }
 
 QMutex g_threadMutex;
@@ -210,6 +230,13 @@ OpenResult Database::open(const QString& conn, const QString& connectionName) {
         return r;
     }
     close(connectionName);
+    if (s.engine == DbEngine::SQLite) {
+        r.error = sqliteWriteProblem(s.database);
+        if (!r.error.isEmpty()) {
+            qCDebug(lcDb).noquote() << "open refused" << connectionName << r.error;
+            return r;
+        }
+    }
 
     bool opened = false;
     {

@@ -116,6 +116,30 @@ TEST(DbConnectionString, MissingSqliteFileIsRefusedExceptTheDefault) {
     EXPECT_FALSE(QFile::exists(dir + "typo.db"));
 }
 
+// A database in a folder that cannot be written is refused as not writable: SQLite would
+// read it (or, in WAL mode, fail as if the file were no database) and fail at the first change.
+TEST(DbConnectionString, DatabaseInAReadOnlyFolderIsNotWritable) {
+    ensureCoreApp();
+    const QString dir = makeTempDir();
+    {
+        const OpenResult r = Database::open("Driver=QSQLITE;Database=" + dir + "wal.db", "made");
+        ASSERT_TRUE(r.ok()) << r.error.toStdString();
+        QSqlQuery q(r.db);
+        ASSERT_TRUE(q.exec("CREATE TABLE t (x INTEGER)"));
+    }
+    Database::close("made");
+    mirelo::testing::ReadOnlyFolder readOnly(dir);
+    ASSERT_TRUE(readOnly.ok());
+    for (const QString& file : {QStringLiteral("wal.db"), QStringLiteral("Kadrix.db")}) {
+        SCOPED_TRACE(file.toStdString());
+        const OpenResult r = Database::open("Driver=QSQLITE;Database=" + dir + file, "ro");
+        EXPECT_FALSE(r.ok());
+        EXPECT_TRUE(r.error.contains("not writable")) << r.error.toStdString();
+        EXPECT_TRUE(r.error.contains(file)) << r.error.toStdString();
+        EXPECT_FALSE(QSqlDatabase::contains("ro"));
+    }
+}
+
 TEST(DbConnectionChange, SavesReopensOrDoesNothing) {
     ensureCoreApp();
     const QString a = "Driver=QSQLITE;Database=" + makeTempDir() + "a.db";
