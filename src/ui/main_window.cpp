@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include "core/folder_check.h"
 #include "ops/announcement.h"
 #include "ops/operation_context.h"
 #include "ops/operation_worker.h"
@@ -664,6 +665,11 @@ bool TFrmMain::EnsureFolders() {
             return false;
         }
     }
+    // The trace is the operator's evidence of what the terminals said: a Log folder that cannot
+    // be written is said once here, and start-up goes on (the trace never stops an exchange).
+    if (!folderWriteProblem(dir.filePath(QStringLiteral("Log"))).isEmpty())
+        m_prompter->information(store::text(texts::FrmMain::LogNotWritable) +
+                                QDir::toNativeSeparators(dir.filePath(QStringLiteral("Log"))));
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "store/database.h"
 #include "support/test_support.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTextStream>
@@ -19,6 +20,22 @@ int runDbCheck(const QString& home, QString& out, QString& err) {
     opts.interactive = 0;
     return cli::runCli(QStringList{"--home", home, "db", "check"}, o, e, opts);
 }
+
+// The Qt messages of warning level or above logged while it lives (they would go to stderr).
+class QtWarnings {
+public:
+    QtWarnings() { s_previous = qInstallMessageHandler(&QtWarnings::handle); }
+    ~QtWarnings() { qInstallMessageHandler(s_previous); }
+    QStringList seen() const { return s_seen; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            s_seen << text;
+    }
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline QStringList s_seen;
+};
 
 } // namespace
 
@@ -107,4 +124,32 @@ TEST(CliDbCheck, MissingDatabaseFileFails) {
     EXPECT_EQ(runDbCheck(home, out, err), 1);
     EXPECT_TRUE(out.contains("does not exist")) << out.toStdString();
     EXPECT_FALSE(QFile::exists(home + "Kadrx.db"));
+}
+
+// db check opens the database twice (a probe, then as start-up does); neither run, on a new
+// or on an existing database, makes Qt warn (a connection removed while still in use did).
+TEST(CliDbCheck, PrintsNothingOnStandardError) {
+    const QString home = mirelo::testing::makeTempDir();
+    QtWarnings warnings;
+    for (const char* run : {"fresh", "existing"}) {
+        SCOPED_TRACE(run);
+        QString out, err;
+        EXPECT_EQ(runDbCheck(home, out, err), 0) << out.toStdString();
+        EXPECT_EQ(err, QString());
+    }
+    EXPECT_EQ(warnings.seen(), QStringList());
+}
+
+// A Log folder that cannot be written is said once, on one line of stderr; the command runs.
+TEST(CliDbCheck, UnwritableLogFolderIsReportedOnce) {
+    const QString home = mirelo::testing::makeTempDir();
+    ASSERT_TRUE(QDir(home).mkpath("Log"));
+    mirelo::testing::ReadOnlyFolder readOnly(home + "Log");
+    ASSERT_TRUE(readOnly.ok());
+    QString out, err;
+    EXPECT_EQ(runDbCheck(home, out, err), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("schema: complete")) << out.toStdString();
+    EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
+    EXPECT_TRUE(err.startsWith("mirelo-cli: ")) << err.toStdString();
+    EXPECT_TRUE(err.contains(QDir::toNativeSeparators(home + "Log"))) << err.toStdString();
 }

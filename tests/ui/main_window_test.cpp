@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -405,6 +406,20 @@ TEST_F(MainWindowTest, FolderThatCannotBeMadeStopsStartUp) {
     EXPECT_TRUE(m_prompter.informations[0].contains(QStringLiteral("Log")));
     EXPECT_TRUE(QFileInfo(m_dir + QStringLiteral("Template")).isDir());
     EXPECT_FALSE(QFile::exists(m_dir + QStringLiteral("Kadrix.db")));
+}
+
+// A Log folder that cannot be written is said once at start (the trace is the operator's
+// evidence of what the terminals said); start-up goes on.
+TEST_F(MainWindowTest, UnwritableLogFolderIsReportedOnceAtStart) {
+    ASSERT_TRUE(QDir(m_dir).mkpath(QStringLiteral("Log")));
+    mirelo::testing::ReadOnlyFolder readOnly(m_dir + QStringLiteral("Log"));
+    ASSERT_TRUE(readOnly.ok());
+    TFrmMain& w = open();
+    EXPECT_TRUE(w.startupComplete());
+    ASSERT_EQ(m_prompter.informations.size(), 1) << m_prompter.informations.join('|').toStdString();
+    EXPECT_TRUE(m_prompter.informations[0].startsWith(QStringLiteral("日志文件夹无法写入")))
+        << m_prompter.informations[0].toStdString();
+    EXPECT_TRUE(m_prompter.informations[0].contains(QStringLiteral("Log")));
 }
 
 struct DeviceTypeCase {

@@ -1,6 +1,7 @@
 #include "cli/cli_app.h"
 
 #include "commands/command_exchange.h"
+#include "core/folder_check.h"
 #include "link/tcp_transport.h"
 #include "link/trace_log.h"
 #include "ops/link_setup.h"
@@ -710,6 +711,13 @@ int runCli(const QStringList& args, QTextStream& out, QTextStream& err, const Cl
             err.flush();
             return ExitFailed;
         }
+    }
+    // The trace is the evidence of what the terminals said: a Log folder that cannot be written
+    // is said once, on one line; the command still runs (the trace never stops an exchange).
+    if (const QString problem = folderWriteProblem(dir.filePath(QStringLiteral("Log")));
+        !problem.isEmpty()) {
+        err << "mirelo-cli: warning: the communication trace will not be kept: " << problem << '\n';
+        err.flush();
     }
     app.settings = store::SettingsFile(app.appDir).read();
     const QStringList languages = store::ListLanguages();
