@@ -26,5 +26,11 @@ int cmdDb(CliApp& app, const QCommandLineParser& args);
 int cmdDbCheck(CliApp& app, const QCommandLineParser& args);
 int cmdEmployees(CliApp& app, const QCommandLineParser& args);
 int cmdEmployeesList(CliApp& app, const QCommandLineParser& args);
+int cmdParams(CliApp& app, const QCommandLineParser& args);
+int cmdParamsGet(CliApp& app, const QCommandLineParser& args);
+int cmdParamsSet(CliApp& app, const QCommandLineParser& args);
+int cmdStatusList(CliApp& app, const QCommandLineParser& args);
+int cmdStatusListShow(CliApp& app, const QCommandLineParser& args);
+int cmdStatusListSet(CliApp& app, const QCommandLineParser& args);
 
 } // namespace mirelo::cli
