@@ -48,8 +48,8 @@ QString byteField(const QByteArray& block, int at) {
     return v == kUnset ? QString() : QString::number(v);
 }
 
-bool readBlock(session::CommandContext& ctx, const QString& caption, qint64 serial,
-               Command command, int size, QByteArray* block) {
+bool readBlock(session::CommandContext& ctx, const QString& caption, qint64 serial, Command command,
+               int size, QByteArray* block) {
     const link::ExchangeResult r = transact(ctx, serial, command);
     const QByteArray data = r.ok() ? link::replyData(r.reply) : QByteArray();
     if (data.size() < size) {
@@ -67,7 +67,8 @@ QByteArray encodePassword(const QString& text) {
     const std::optional<int> v = fieldValue(text, kPasswordDigits);
     if (!v)
         return QByteArray(3, '\0');
-    const quint32 code = (static_cast<quint32>(text.size()) << 20) | (static_cast<quint32>(*v) & 0xFFFFF);
+    const quint32 code =
+        (static_cast<quint32>(text.size()) << 20) | (static_cast<quint32>(*v) & 0xFFFFF);
     QByteArray out(3, '\0');
     out[0] = static_cast<char>((code >> 16) & 0xFF);
     out[1] = static_cast<char>((code >> 8) & 0xFF);
@@ -102,10 +103,10 @@ QByteArray encodeBasicParams(const store::TerminalParamFields& f) {
     b[13] = static_cast<char>(kUnset);
     // A list left without a selection (an out-of-range nibble was read) makes the whole byte
     // 0xFF: there is no index to put in its nibble.
-    const bool formats = f.dateFormat >= 0 && f.dateFormat < 16 && f.timeFormat >= 0 &&
-                         f.timeFormat < 16;
-    b[14] = formats ? static_cast<char>(f.dateFormat * 16 + f.timeFormat)
-                    : static_cast<char>(kUnset);
+    const bool formats =
+        f.dateFormat >= 0 && f.dateFormat < 16 && f.timeFormat >= 0 && f.timeFormat < 16;
+    b[14] =
+        formats ? static_cast<char>(f.dateFormat * 16 + f.timeFormat) : static_cast<char>(kUnset);
     b[15] = static_cast<char>(kUnset);
     return b;
 }

@@ -20,7 +20,8 @@ std::array<QString, 16> loadStatusTexts(const QSqlDatabase& db, QString* error) 
 
 bool setStatusText(const QSqlDatabase& db, int n, const QString& text, QString* error) {
     QSqlQuery q(db);
-    if (!execSql(q, QStringLiteral("UPDATE Status SET StatusText=COALESCE(?, '') WHERE Statusid=?"), {text, n})) {
+    if (!execSql(q, QStringLiteral("UPDATE Status SET StatusText=COALESCE(?, '') WHERE Statusid=?"),
+                 {text, n})) {
         if (error)
             *error = q.lastError().text();
         return false;

@@ -8,18 +8,18 @@ namespace mirelo::store {
 // blocks are encoded from these (commands/param_commands.h), and section TCParam of
 // MachineInfo.dat keeps them between runs.
 struct TerminalParamFields {
-    QString password;       // E_pass, 0-999999 (hidden)
-    QString sleepTime;      // E_Sleep, minutes 0-250
-    QString volume;         // E_vol, 0-5
-    int language = -1;      // E_language (hidden, never sent)
-    int dateFormat = 0;     // E_DTFormat: yy-mm-dd, mm/dd/yy, dd/mm/yy
-    int timeFormat = 0;     // E_TTFormat: 24 hours, 12 hours
-    int precision = 1;      // E_ver: normal, good, exact
-    QString recordAlarm;    // E_Record, 0-5000
-    QString repeatInterval; // E_Space, minutes 0-250
-    int workCode = 0;       // E_Workcode (hidden): off, on
-    int realTime = 0;       // E_RealTime (hidden): off, on
-    int ring = 0;           // E_Ring: off, on
+    QString password;        // E_pass, 0-999999 (hidden)
+    QString sleepTime;       // E_Sleep, minutes 0-250
+    QString volume;          // E_vol, 0-5
+    int language = -1;       // E_language (hidden, never sent)
+    int dateFormat = 0;      // E_DTFormat: yy-mm-dd, mm/dd/yy, dd/mm/yy
+    int timeFormat = 0;      // E_TTFormat: 24 hours, 12 hours
+    int precision = 1;       // E_ver: normal, good, exact
+    QString recordAlarm;     // E_Record, 0-5000
+    QString repeatInterval;  // E_Space, minutes 0-250
+    int workCode = 0;        // E_Workcode (hidden): off, on
+    int realTime = 0;        // E_RealTime (hidden): off, on
+    int ring = 0;            // E_Ring: off, on
     int updateTemplates = 1; // E_Update: off, on
     int wiegandMode = 0;     // E_Wiegand: Wiegand 26, Tarvo Wiegand, fixed area code
     QString wiegandHead;     // E_wghead, the fixed area code

@@ -36,10 +36,11 @@ protected:
 TEST_F(CliParams, GetPrintsBothBlocksAsNamedFields) {
     const CliRun r = run(QStringList{"params", "get"} + terminal());
     ASSERT_EQ(r.rc, 0) << r.err.toStdString() << r.out.toStdString();
-    EXPECT_EQ(r.out, "0[" + addr + "]\nFirmware=V2.8\nCommPassword=\nSleepTime=10\nVolume=3\n"
-                     "DTFormat=0\nTTFormat=0\nVerPrecision=1\nRecordAlarm=1000\nRepeatAtt=5\n"
-                     "WorkCode=0\nRealTime=0\nRing=0\nUpdateFP=1\nWiegandMode=0\n"
-                     "WiegandHead=\nLockTime=5\n");
+    EXPECT_EQ(r.out, "0[" + addr +
+                         "]\nFirmware=V2.8\nCommPassword=\nSleepTime=10\nVolume=3\n"
+                         "DTFormat=0\nTTFormat=0\nVerPrecision=1\nRecordAlarm=1000\nRepeatAtt=5\n"
+                         "WorkCode=0\nRealTime=0\nRing=0\nUpdateFP=1\nWiegandMode=0\n"
+                         "WiegandHead=\nLockTime=5\n");
 }
 
 TEST_F(CliParams, SetChangesTheNamedFieldsWithTheDialogsLimits) {
@@ -61,8 +62,8 @@ TEST_F(CliParams, SetChangesTheNamedFieldsWithTheDialogsLimits) {
 }
 
 TEST_F(CliParams, SetRefusesWhatTheDialogWouldNotTake) {
-    for (const char* bad : {"SleepTime=1000", "Volume=x", "DTFormat=3", "Firmware=1", "Nope=1",
-                            "SleepTime"}) {
+    for (const char* bad :
+         {"SleepTime=1000", "Volume=x", "DTFormat=3", "Firmware=1", "Nope=1", "SleepTime"}) {
         const CliRun r = run(QStringList{"params", "set", bad} + terminal());
         EXPECT_EQ(r.rc, 2) << bad;
     }

@@ -141,15 +141,13 @@ int cmdParamsSet(CliApp& app, const QCommandLineParser& args) {
         bool ok = false;
         const int v = a.value.toInt(&ok);
         if (d->index && (!ok || v < 0 || v >= d->limit))
-            return app.usageError(QStringLiteral("%1 takes 0 to %2")
-                                      .arg(QLatin1String(d->name))
-                                      .arg(d->limit - 1));
+            return app.usageError(
+                QStringLiteral("%1 takes 0 to %2").arg(QLatin1String(d->name)).arg(d->limit - 1));
     }
     const QString presets = app.appDir + QStringLiteral("MachineInfo.dat");
-    const ops::TerminalRoutine routine = [&changes, presets](ops::OperationContext& ctx,
-                                                              ops::TerminalItem&,
-                                                              const QString& caption,
-                                                              qint64 serial) {
+    const ops::TerminalRoutine routine = [&changes,
+                                          presets](ops::OperationContext& ctx, ops::TerminalItem&,
+                                                   const QString& caption, qint64 serial) {
         TerminalParamFields f;
         if (!readFields(ctx, caption, serial, &f, nullptr))
             return false;
@@ -173,9 +171,8 @@ int cmdParamsSet(CliApp& app, const QCommandLineParser& args) {
 
 int cmdStatusList(CliApp& app, const QCommandLineParser& args) {
     const QStringList rest = args.positionalArguments();
-    return app.usageError(rest.isEmpty()
-                              ? QStringLiteral("status-list needs show or set")
-                              : QStringLiteral("unknown action: %1").arg(rest.first()));
+    return app.usageError(rest.isEmpty() ? QStringLiteral("status-list needs show or set")
+                                         : QStringLiteral("unknown action: %1").arg(rest.first()));
 }
 
 int cmdStatusListShow(CliApp& app, const QCommandLineParser&) {

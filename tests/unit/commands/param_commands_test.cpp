@@ -156,18 +156,19 @@ TEST(StatusList, TheLongestDescribedRunFromStatusZero) {
     };
     const Case cases[] = {
         {"default table", statusTexts({}), 0, {}},
-        {"0, 1 and 3 described", statusTexts({"In", "Out", "2", "Break"}), 2,
+        {"0, 1 and 3 described",
+         statusTexts({"In", "Out", "2", "Break"}),
+         2,
          {"496E0000000000000000", "4F757400000000000000", "00000000000000000000"}},
-        {"blank description ends the list", statusTexts({"In", "  ", "Late"}), 1,
+        {"blank description ends the list",
+         statusTexts({"In", "  ", "Late"}),
+         1,
          {"496E0000000000000000", "00000000000000000000"}},
-        {"blanks around a text are removed", statusTexts({"  In  "}), 1,
-         {"496E0000000000000000"}},
+        {"blanks around a text are removed", statusTexts({"  In  "}), 1, {"496E0000000000000000"}},
         {"status 5 described as 5", statusTexts({"a", "b", "c", "d", "e", "5", "g"}), 5, {}},
-        {"more than 10 bytes", statusTexts({"Check-in at gate"}), 1,
-         {"436865636B2D696E2061"}},
+        {"more than 10 bytes", statusTexts({"Check-in at gate"}), 1, {"436865636B2D696E2061"}},
         // Six double-byte characters: twelve bytes, the sixth would not fit whole.
-        {"six double-byte characters", statusTexts({"上班签到打卡"}), 1,
-         {"C9CFB0E0C7A9B5BDB4F2"}},
+        {"six double-byte characters", statusTexts({"上班签到打卡"}), 1, {"C9CFB0E0C7A9B5BDB4F2"}},
         // A single-byte character after four double-byte ones still fits.
         {"mixed widths", statusTexts({"上班签到A打"}), 1, {"C9CFB0E0C7A9B5BD4100"}},
     };
@@ -255,8 +256,8 @@ TEST_F(ParamRoutines, ARefusedBlockStopsThereAndSavesNothing) {
             if (static_cast<quint8>(terminal->sent.at(index).at(5)) == refused)
                 reply = link::buildReply(terminal->sim.id(), refused + 0x80, 1);
         };
-        EXPECT_FALSE(commands::SetTerminalParams(ctx, kCaption, 20000,
-                                                 store::defaultParamFields(), presets));
+        EXPECT_FALSE(commands::SetTerminalParams(ctx, kCaption, 20000, store::defaultParamFields(),
+                                                 presets));
         EXPECT_EQ(ctx.texts, QStringList{kCaption + "设置考勤机参数失败"});
         // A refused basic block sends no advanced block.
         EXPECT_EQ(terminal->framesOf(0x33).size(), refused == 0x31 ? 0 : 1);
@@ -273,7 +274,8 @@ TEST_F(ParamRoutines, AShortOrFailedReadIsMsg46) {
     EXPECT_EQ(block, "untouched");
     terminal->spoil = [](int, QByteArray& reply) { reply.clear(); };
     EXPECT_FALSE(commands::ReadAdvancedParams(ctx, kCaption, 20000, &block));
-    EXPECT_EQ(ctx.texts, (QStringList{kCaption + "获取终端参数失败", kCaption + "获取终端参数失败"}));
+    EXPECT_EQ(ctx.texts,
+              (QStringList{kCaption + "获取终端参数失败", kCaption + "获取终端参数失败"}));
 }
 
 TEST_F(ParamRoutines, StatusListWrittenAndReadBack) {
@@ -288,9 +290,9 @@ TEST_F(ParamRoutines, StatusListWrittenAndReadBack) {
     terminal->spoil = [](int, QByteArray& reply) { reply.clear(); };
     EXPECT_FALSE(commands::WriteStatusList(ctx, kCaption, 20000, block));
     EXPECT_FALSE(commands::ReadStatusList(ctx, kCaption, 20000, &back));
-    EXPECT_EQ(ctx.texts, (QStringList{kCaption + "设置终端状态列表成功",
-                                      kCaption + "设置终端状态列表失败",
-                                      kCaption + "获取终端状态列表失败"}));
+    EXPECT_EQ(ctx.texts,
+              (QStringList{kCaption + "设置终端状态列表成功", kCaption + "设置终端状态列表失败",
+                           kCaption + "获取终端状态列表失败"}));
 }
 
 } // namespace

@@ -117,8 +117,8 @@ TEST_F(TerminalSettings, TheBatchSendsTheFieldsTakenAtOk) {
     const ops::BatchResult r = ops::runBatch(ctx, plan);
     EXPECT_EQ(r.succeeded, 1);
     EXPECT_EQ(r.failed, 1); // terminal 2 stays silent
-    EXPECT_EQ(ctx.texts.mid(1), (QStringList{"1[Front]设置考勤机参数成功",
-                                            "2[Lost]设置考勤机参数失败"}));
+    EXPECT_EQ(ctx.texts.mid(1),
+              (QStringList{"1[Front]设置考勤机参数成功", "2[Lost]设置考勤机参数失败"}));
     EXPECT_EQ(static_cast<quint8>(terminal->sim.state().basicParams.at(12)), 5);
     EXPECT_EQ(store::readTcParam(presets).volume, "9");
     EXPECT_EQ(ctx.statusTexts.first(), "设置考勤机参数...");
@@ -197,7 +197,8 @@ TEST_P(StatusListTable, TheRowRoutineSendsTheTableAndTheReadBackFillsIt) {
     EXPECT_TRUE(ops::readStatusList(ctx, items).noneTicked);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, StatusListTable, ::testing::ValuesIn(mirelo::testing::dbEngines()),
+INSTANTIATE_TEST_SUITE_P(Engines, StatusListTable,
+                         ::testing::ValuesIn(mirelo::testing::dbEngines()),
                          mirelo::testing::dbParamName);
 
 } // namespace
