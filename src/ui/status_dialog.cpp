@@ -75,7 +75,10 @@ TFrmStatus::TFrmStatus(TFrmMain& window, QWidget* parent) : QDialog(parent), m_w
     m_grid->horizontalHeader()->setSectionsMovable(false);
     m_grid->horizontalHeader()->setStretchLastSection(true);
     m_grid->setSortingEnabled(false);
-    m_grid->setMinimumSize(420, 420);
+    // All sixteen statuses at once, without scrolling.
+    const int rowHeight = m_grid->fontMetrics().height() + 6;
+    m_grid->verticalHeader()->setDefaultSectionSize(rowHeight);
+    m_grid->setMinimumSize(420, rowHeight * 17 + 8);
 
     m_set = new QPushButton(QStringLiteral("更新到选择的终端"), this);
     m_set->setObjectName(QStringLiteral("S_Set"));
