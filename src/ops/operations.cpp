@@ -1,8 +1,11 @@
 #include "ops/operations.h"
 
+#include "commands/command_exchange.h"
 #include "commands/control_commands.h"
 #include "commands/record_commands.h"
+#include "commands/status_list_commands.h"
 #include "ops/record_store.h"
+#include "ops/terminal_settings.h"
 #include "store/texts.h"
 
 #include <stdexcept>
@@ -25,6 +28,19 @@ template <bool (*Routine)(session::CommandContext&, const QString&, qint64)> Ter
 }
 
 constexpr DefaultButton Cancel = DefaultButton::Cancel;
+
+// The status list as the Status table holds it when the terminal is reached. A table that
+// cannot be read sends nothing: an empty list would wipe the terminal's.
+bool writeStatusFromTable(OperationContext& ctx, TerminalItem&, const QString& caption,
+                          qint64 serial) {
+    QString error;
+    const QByteArray block = statusBlockFromTable(ctx.database(), &error);
+    if (!error.isEmpty()) {
+        commands::reportLine(ctx, caption, store::text(texts::Msg170));
+        return false;
+    }
+    return commands::WriteStatusList(ctx, caption, serial, block);
+}
 
 // The rows give what differs from Operation's defaults: OK as the default button, the
 // progress maximum from the ticked count, stoppable, ribbon-started, nothing on employees.
@@ -129,7 +145,9 @@ QVector<Operation> buildTable() {
          .button = "RunSetStatusBatch",
          .startText = texts::Msg168,
          .endText = texts::Msg169,
-         .disablesWindow = false},
+         .disablesWindow = false,
+         .routine = writeStatusFromTable},
+        // Its routine carries the dialog's fields: setParamsRoutine (terminal_settings.h).
         {.id = OperationId::SetParams,
          .button = "RunSetParamsBatch",
          .startText = texts::Msg59,

@@ -6,6 +6,7 @@
 #include "ops/operation_worker.h"
 #include "ops/operations.h"
 #include "ops/terminal_list.h"
+#include "ops/terminal_settings.h"
 #include "records/export_texts.h"
 #include "store/app_dir.h"
 #include "store/data_module.h"
@@ -21,9 +22,11 @@
 #include "ui/gui_prompter.h"
 #include "ui/lang_apply.h"
 #include "ui/monitor_controller.h"
+#include "ui/params_dialog.h"
 #include "ui/personnel_panel.h"
 #include "ui/record_tab.h"
 #include "ui/ribbon.h"
+#include "ui/status_dialog.h"
 #include "ui/terminal_panel.h"
 
 #include <QAction>
@@ -254,7 +257,7 @@ void TFrmMain::buildRibbon() {
     };
     connect(menu("S_BaseSet", "基本参数设置"), &QAction::triggered, this,
             &TFrmMain::S_BaseSetClick);
-    menu("S_State", "设置考勤状态");
+    connect(menu("S_State", "设置考勤状态"), &QAction::triggered, this, &TFrmMain::S_StateClick);
     m_autoDownload = menu("S_AutoDown", "定时下载记录");
     r.addMenuSeparator();
     menu("S_OP", "设置管理密码");
@@ -282,7 +285,7 @@ void TFrmMain::buildRibbon() {
     g = r.addGroup(tab1, QStringLiteral("dxBarManager1Bar2"), QStringLiteral("考勤机管理"));
     batch(g, OperationId::SyncTime, "S_SyncTime", "同步时间");
     batch(g, OperationId::Init, "S_Init", "初始化设备");
-    large(g, "S_Set", "考勤机参数");
+    connect(large(g, "S_Set", "考勤机参数"), &QToolButton::clicked, this, &TFrmMain::S_SetClick);
     large(g, "S_SetRing", "打铃设置");
     m_setGroups = large(g, "S_SetGroup", "时段/组 设置");
     batch(g, OperationId::ReadNewRec, "S_ReadNewRec", "读取  新记录");
@@ -919,6 +922,20 @@ void TFrmMain::S_BaseSetClick() {
     dlg.setVoiceHooks([this] { StartVoiceThread(); }, [this] { StopVoiceThread(); });
     dlg.exec();
     m_worker->setSettings(m_state.settings);
+}
+
+void TFrmMain::S_SetClick() {
+    if (ops::firstTicked(m_terminals->items()) < 0) {
+        m_prompter->information(store::text(texts::Msg40));
+        return;
+    }
+    TFrmSet dlg(*this, this);
+    dlg.exec();
+}
+
+void TFrmMain::S_StateClick() {
+    TFrmStatus dlg(*this, this);
+    dlg.exec();
 }
 
 void TFrmMain::S_DBClick() {

@@ -124,6 +124,8 @@ public slots:
     void S_BlackClick();
     void S_SilverClick();
     void S_BaseSetClick();
+    void S_SetClick();   // the terminal parameter dialog
+    void S_StateClick(); // the attendance status list dialog
     void S_DBClick();
     void S_ExitClick();
     void SP_StopClick();

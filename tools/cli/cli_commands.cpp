@@ -173,6 +173,45 @@ const QVector<CliCommand>& commandTable() {
              },
          .asks = true,
          .run = cmdExport},
+        {.name = "params",
+         .summary = "Read or write the terminals' working parameters.",
+         .run = cmdParams,
+         .actions =
+             {
+                 {.name = "get",
+                  .summary = "Both parameter blocks of each terminal as NAME=VALUE lines.",
+                  .needsTerminals = true,
+                  .run = cmdParamsGet},
+                 {.name = "set",
+                  .summary = "Read each terminal's parameters, change the named ones, write them "
+                             "back (limited as the dialog limits them) and keep them in "
+                             "MachineInfo.dat. Names: CommPassword SleepTime Volume RecordAlarm "
+                             "RepeatAtt WiegandHead LockTime (digits, or empty); DTFormat "
+                             "TTFormat VerPrecision WorkCode RealTime Ring UpdateFP WiegandMode "
+                             "(the index of a choice).",
+                  .usage = "NAME=VALUE...",
+                  .takesArguments = true,
+                  .needsTerminals = true,
+                  .run = cmdParamsSet},
+             }},
+        {.name = "status-list",
+         .summary = "Show the attendance status descriptions, or change them and send them to "
+                    "the terminals.",
+         .run = cmdStatusList,
+         .actions =
+             {
+                 {.name = "show",
+                  .summary = "Number, code and description of each status; \"sent\" marks "
+                             "those the terminals get.",
+                  .run = cmdStatusListShow},
+                 {.name = "set",
+                  .summary = "Store the descriptions of statuses N (0-15), then write the "
+                             "status list to the terminals.",
+                  .usage = "N=TEXT...",
+                  .takesArguments = true,
+                  .needsTerminals = true,
+                  .run = cmdStatusListSet},
+             }},
     };
     return table;
 }

@@ -26,6 +26,12 @@ int cmdDb(CliApp& app, const QCommandLineParser& args);
 int cmdDbCheck(CliApp& app, const QCommandLineParser& args);
 int cmdEmployees(CliApp& app, const QCommandLineParser& args);
 int cmdEmployeesList(CliApp& app, const QCommandLineParser& args);
+int cmdParams(CliApp& app, const QCommandLineParser& args);
+int cmdParamsGet(CliApp& app, const QCommandLineParser& args);
+int cmdParamsSet(CliApp& app, const QCommandLineParser& args);
+int cmdStatusList(CliApp& app, const QCommandLineParser& args);
+int cmdStatusListShow(CliApp& app, const QCommandLineParser& args);
+int cmdStatusListSet(CliApp& app, const QCommandLineParser& args);
 
 // A value for one field of a listing line: a tab, line break or other control character inside
 // it (a name read from a terminal, say) would split the line for whoever reads it, so each is

@@ -111,7 +111,7 @@ TEST_F(SimulatorTest, CommandsItCannotServeGetReturnCodeOne) {
     };
     const Case cases[] = {
         {"unknown code", command(0x60), 0xE0},
-        {"known code without a handler here", command(0x30), 0xB0},
+        {"known code without a handler here", command(0x59, hex("00")), 0xD9},
         {"data on a command that takes none", command(0x48, hex("00")), 0xC8},
         {"short clock data", command(0x39, hex("0903010910")), 0xB9},
     };
@@ -125,6 +125,24 @@ TEST_F(SimulatorTest, CommandsItCannotServeGetReturnCodeOne) {
         EXPECT_EQ(static_cast<std::uint8_t>(r[6]), 1) << c.what;
         EXPECT_EQ(r.size(), 11) << c.what;
     }
+}
+
+TEST_F(SimulatorTest, ParameterBlocksAndStatusListAreKeptAsWritten) {
+    // Bytes 8-15 of the basic block (the firmware text stays); the whole advanced block.
+    ASSERT_EQ(static_cast<std::uint8_t>(sim.handle(command(0x31, hex("0000000AFF00FF21FFFF")))[6]),
+              0);
+    EXPECT_EQ(sim.state().basicParams, hex("56322E38000000000000000AFF00FF21"));
+    ASSERT_EQ(static_cast<std::uint8_t>(
+                  sim.handle(command(0x33, hex("020102000000000F001388FAFFFFFF")))[6]),
+              0);
+    EXPECT_EQ(sim.state().advancedParams, hex("020102000000000F001388FA"));
+    // A status list may use 16 entries at most.
+    QByteArray list(161, '\0');
+    list[0] = 17;
+    EXPECT_EQ(static_cast<std::uint8_t>(sim.handle(command(0x71, list))[6]), 1);
+    list[0] = 16;
+    EXPECT_EQ(static_cast<std::uint8_t>(sim.handle(command(0x71, list))[6]), 0);
+    EXPECT_EQ(sim.state().statusList, list);
 }
 
 TEST_F(SimulatorTest, RefusedCommandFailsWithoutTouchingTheState) {

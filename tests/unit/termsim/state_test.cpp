@@ -47,6 +47,10 @@ TEST(TerminalStateFile, RoundTripKeepsEverything) {
         {1, 100, 1, 0, 0},
         {42, recordSecondsOf(QDateTime(QDate(2026, 2, 3), QTime(8, 1, 59))), 8, 15, 0xFFFFFF}};
     s.newRecordIndex = 1;
+    s.basicParams[11] = 0x20;
+    s.advancedParams[7] = 0x0F;
+    s.statusList[0] = 1;
+    s.statusList[1] = 'X';
 
     const QString file = mirelo::testing::makeTempDir() + QStringLiteral("t.json");
     ASSERT_TRUE(saveState(file, s));

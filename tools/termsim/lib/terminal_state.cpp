@@ -62,7 +62,25 @@ SimRecord recordFromJson(const QJsonObject& o) {
     return r;
 }
 
+// A block kept as hexadecimal text; one of another size keeps the current block.
+void blockFrom(const QJsonObject& o, const char* key, QByteArray& block) {
+    const auto v = o.value(QLatin1String(key));
+    if (!v.isString())
+        return;
+    const QByteArray bytes = QByteArray::fromHex(v.toString().toLatin1());
+    if (bytes.size() == block.size())
+        block = bytes;
+}
+
 } // namespace
+
+QByteArray defaultBasicParams() {
+    return QByteArray::fromHex("56322E38000000000000000A03FF00FF");
+}
+
+QByteArray defaultAdvancedParams() {
+    return QByteArray::fromHex("01FF0000000100050003E805");
+}
 
 QByteArray encodeRecord(const SimRecord& r) {
     QByteArray out;
@@ -112,6 +130,9 @@ QJsonObject TerminalState::toJson() const {
             {QStringLiteral("cards"), static_cast<qint64>(cards)},
             {QStringLiteral("admins"), static_cast<qint64>(admins)},
             {QStringLiteral("doorOpenings"), static_cast<qint64>(doorOpenings)},
+            {QStringLiteral("basicParams"), QString::fromLatin1(basicParams.toHex())},
+            {QStringLiteral("advancedParams"), QString::fromLatin1(advancedParams.toHex())},
+            {QStringLiteral("statusList"), QString::fromLatin1(statusList.toHex())},
             {QStringLiteral("records"), recs},
             {QStringLiteral("newRecordIndex"), static_cast<qint64>(newRecordIndex)}};
 }
@@ -129,6 +150,9 @@ void TerminalState::mergeJson(const QJsonObject& o) {
     cards = countFrom(o, "cards", cards);
     admins = countFrom(o, "admins", admins);
     doorOpenings = countFrom(o, "doorOpenings", doorOpenings);
+    blockFrom(o, "basicParams", basicParams);
+    blockFrom(o, "advancedParams", advancedParams);
+    blockFrom(o, "statusList", statusList);
     if (o.value(QStringLiteral("records")).isArray()) {
         records.clear();
         for (const auto& v : o.value(QStringLiteral("records")).toArray())

@@ -34,6 +34,12 @@ std::optional<SimRecord> decodeRecord(const QByteArray& bytes, qsizetype offset 
 std::uint32_t recordSecondsOf(const QDateTime& localTime);
 QDateTime recordTimeOf(std::uint32_t seconds);
 
+// A new terminal's parameter blocks: firmware "V2.8", sleep 10, volume 3, yy-mm-dd and 24
+// hours; precision good, no area code, Wiegand 26, template update on, lock delay 5, alarm
+// threshold 1000, repeat interval 5.
+QByteArray defaultBasicParams();
+QByteArray defaultAdvancedParams();
+
 struct TerminalState {
     std::int64_t serial = 20000;
     QString model = QStringLiteral("K300");
@@ -45,6 +51,12 @@ struct TerminalState {
     std::uint32_t cards = 0;
     std::uint32_t admins = 0;
     std::uint32_t doorOpenings = 0;
+
+    // The parameter blocks as the terminal answers them (16 bytes, firmware text first; 12
+    // bytes) and the status list (count, then sixteen 10-byte texts).
+    QByteArray basicParams = defaultBasicParams();
+    QByteArray advancedParams = defaultAdvancedParams();
+    QByteArray statusList = QByteArray(161, '\0');
 
     std::vector<SimRecord> records;
     std::size_t newRecordIndex = 0; // records from here on have not been collected
