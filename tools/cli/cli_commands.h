@@ -26,5 +26,12 @@ int cmdDb(CliApp& app, const QCommandLineParser& args);
 int cmdDbCheck(CliApp& app, const QCommandLineParser& args);
 int cmdEmployees(CliApp& app, const QCommandLineParser& args);
 int cmdEmployeesList(CliApp& app, const QCommandLineParser& args);
+int cmdBells(CliApp& app, const QCommandLineParser& args);
+int cmdBellsShow(CliApp& app, const QCommandLineParser& args);
+int cmdBellsSet(CliApp& app, const QCommandLineParser& args);
+int cmdDoorPeriod(CliApp& app, const QCommandLineParser& args);
+int cmdDoorPeriodSet(CliApp& app, const QCommandLineParser& args);
+int cmdGroup(CliApp& app, const QCommandLineParser& args);
+int cmdGroupSet(CliApp& app, const QCommandLineParser& args);
 
 } // namespace mirelo::cli

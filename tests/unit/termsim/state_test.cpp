@@ -47,6 +47,10 @@ TEST(TerminalStateFile, RoundTripKeepsEverything) {
         {1, 100, 1, 0, 0},
         {42, recordSecondsOf(QDateTime(QDate(2026, 2, 3), QTime(8, 1, 59))), 8, 15, 0xFFFFFF}};
     s.newRecordIndex = 1;
+    s.bells[0] = {8, 30, 62};
+    s.bells[29] = {23, 59, 127};
+    s.doorPeriods[31][27] = 59;
+    s.doorGroups[14] = {32, 1, 0, 7};
 
     const QString file = mirelo::testing::makeTempDir() + QStringLiteral("t.json");
     ASSERT_TRUE(saveState(file, s));

@@ -51,6 +51,7 @@ private:
 // The command families.
 void addControlHandlers(HandlerRegistry& r); // 0x39, 0x3D, 0x48, 0x4F, 0x5E
 void addRecordHandlers(HandlerRegistry& r);  // 0x3C, 0x40, 0x41, 0x4E
+void addBellHandlers(HandlerRegistry& r);    // 0x51, 0x53, 0x55
 
 HandlerRegistry defaultHandlers();
 
