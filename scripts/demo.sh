@@ -11,6 +11,8 @@ mkdir -p "$HOME_DIR"
 cp -f "$ROOT"/lang/*.ind "$HOME_DIR"/ 2>/dev/null || true
 
 SIM_ARGS=(--listen "127.0.0.1:$PORT" --state "$HOME_DIR/termsim-state.json" --serial-number 20000)
+# A model with bells, door periods and groups (RK-C) and network settings (ending in N).
+SIM_ARGS+=(--model "${MIRELO_DEMO_MODEL:-RK-CN}")
 if "$ROOT/$BUILD/mirelo-termsim" --help 2>/dev/null | grep -q -- '--seed-records'; then
   SIM_ARGS+=(--seed-records 200)
 fi

@@ -2,6 +2,7 @@
 #include "session/command_context.h"
 
 #include <QString>
+#include <utility>
 
 namespace mirelo::ops {
 
@@ -17,8 +18,14 @@ public:
     int currentRow() const { return m_currentRow; }
     void setCurrentRow(int r) { m_currentRow = r; }
 
+    // A routine that skips its terminal for want of the feature (the model rule) leaves the
+    // row's answered mark as it was; the visit then only closes the link.
+    void leaveMark() { m_leaveMark = true; }
+    bool takeLeaveMark() { return std::exchange(m_leaveMark, false); }
+
 protected:
     int m_currentRow = -1;
+    bool m_leaveMark = false;
 };
 
 } // namespace mirelo::ops

@@ -153,6 +153,8 @@ QVector<Operation> buildTable() {
          .startText = texts::Msg59,
          .endText = texts::Msg60,
          .disablesWindow = false},
+        // The bell, period and group routines are made from a snapshot of their dialog's fields
+        // (ops/bell_door_ops.h); the dialogs pass them to the batch.
         {.id = OperationId::SetBells,
          .button = "RunSetBellsBatch",
          .startText = texts::Msg50,

@@ -39,11 +39,14 @@ VisitOutcome visitTerminal(OperationContext& ctx, int row, TerminalItem& item,
         return VisitOutcome::NotReached;
     }
 
+    ctx.takeLeaveMark();
     const bool ok = routine(ctx, item, caption, serial);
-    // A routine cut short by the stop button still reached its terminal.
-    const bool answered = ok || (options.batch && !ctx.running());
-    markItem(item, answered);
-    ctx.markTerminal(row, answered);
+    if (!ctx.takeLeaveMark()) {
+        // A routine cut short by the stop button still reached its terminal.
+        const bool answered = ok || (options.batch && !ctx.running());
+        markItem(item, answered);
+        ctx.markTerminal(row, answered);
+    }
     l->close();
     ctx.machine().Connected = false;
     if (options.batch && !options.routineDrivesProgress)

@@ -25,9 +25,9 @@ struct VisitOptions {
 
 // One terminal of an operation, after the runner has decided to visit it: fills
 // ctx.machine(), the current terminal number and row from the item, pauses DelayTime for
-// RS-485 (batch), opens ctx.link(), runs the routine, marks the row, closes the link. A
-// terminal that does not open gets caption + "连接不到机器", is marked not answered, and the
-// busy mark is cleared for the next terminal.
+// RS-485 (batch), opens ctx.link(), runs the routine, marks the row (unless the routine called
+// ctx.leaveMark()), closes the link. A terminal that does not open gets caption + "连接不到机器",
+// is marked not answered, and the busy mark is cleared for the next terminal.
 VisitOutcome visitTerminal(OperationContext& ctx, int row, TerminalItem& item,
                            const TerminalRoutine& routine, const VisitOptions& options = {});
 

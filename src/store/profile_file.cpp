@@ -299,15 +299,19 @@ QStringList ProfileFile::keys(const QString& section) const {
 }
 
 bool ProfileFile::writeString(const QString& section, const QString& key, const QString& value) {
+    return writeStrings(section, {{key, value}});
+}
+
+bool ProfileFile::writeStrings(const QString& section,
+                               const QList<QPair<QString, QString>>& keyValues) {
     auto unsafe = [](const QString& s) {
         return s.trimmed().isEmpty() || s.contains(u'\r') || s.contains(u'\n');
     };
-    if (unsafe(section) || unsafe(key) || section.contains(u']') || key.contains(u'='))
+    if (unsafe(section) || section.contains(u']'))
         return false;
-    QString v = value;
-    v.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    v.replace(u'\r', u' ');
-    v.replace(u'\n', u' ');
+    for (const auto& [key, value] : keyValues)
+        if (unsafe(key) || key.contains(u'='))
+            return false;
 
     QMutexLocker lock(&g_writeMutex);
     Document doc = load(m_path, m_codePage, true);
@@ -328,33 +332,40 @@ bool ProfileFile::writeString(const QString& section, const QString& key, const 
         }
     };
 
-    qsizetype end = 0;
-    const qsizetype s = findSection(doc, section, &end);
-    if (s < 0) {
-        endLine(doc.lines.size() - 1);
-        if (!doc.lines.isEmpty() && !trimmed(doc.lines.last().text).isEmpty())
-            doc.lines.push_back(makeLine(QString()));
-        doc.lines.push_back(makeLine(u'[' + section.trimmed() + u']'));
-        doc.lines.push_back(makeLine(key.trimmed() + u'=' + v));
-    } else {
-        qsizetype found = -1;
-        qsizetype lastFilled = s;
-        for (qsizetype i = s + 1; i < end; ++i) {
-            QStringView k;
-            QStringView val;
-            if (!trimmed(doc.lines[i].text).isEmpty())
-                lastFilled = i;
-            if (found < 0 && keyLine(doc.lines[i].text, &k, &val) && sameName(k, key))
-                found = i;
-        }
-        if (found >= 0) {
-            QStringView k;
-            QStringView val;
-            keyLine(doc.lines[found].text, &k, &val);
-            doc.lines[found] = makeLine(k.toString() + u'=' + v);
+    for (const auto& [key, value] : keyValues) {
+        QString v = value;
+        v.replace(QLatin1String("\r\n"), QLatin1String(" "));
+        v.replace(u'\r', u' ');
+        v.replace(u'\n', u' ');
+
+        qsizetype end = 0;
+        const qsizetype s = findSection(doc, section, &end);
+        if (s < 0) {
+            endLine(doc.lines.size() - 1);
+            if (!doc.lines.isEmpty() && !trimmed(doc.lines.last().text).isEmpty())
+                doc.lines.push_back(makeLine(QString()));
+            doc.lines.push_back(makeLine(u'[' + section.trimmed() + u']'));
+            doc.lines.push_back(makeLine(key.trimmed() + u'=' + v));
         } else {
-            endLine(lastFilled);
-            doc.lines.insert(lastFilled + 1, makeLine(key.trimmed() + u'=' + v));
+            qsizetype found = -1;
+            qsizetype lastFilled = s;
+            for (qsizetype i = s + 1; i < end; ++i) {
+                QStringView k;
+                QStringView val;
+                if (!trimmed(doc.lines[i].text).isEmpty())
+                    lastFilled = i;
+                if (found < 0 && keyLine(doc.lines[i].text, &k, &val) && sameName(k, key))
+                    found = i;
+            }
+            if (found >= 0) {
+                QStringView k;
+                QStringView val;
+                keyLine(doc.lines[found].text, &k, &val);
+                doc.lines[found] = makeLine(k.toString() + u'=' + v);
+            } else {
+                endLine(lastFilled);
+                doc.lines.insert(lastFilled + 1, makeLine(key.trimmed() + u'=' + v));
+            }
         }
     }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +33,9 @@ public:
     // cannot be written or the section or key name cannot be stored (empty, or holding a line
     // break, "]" in a section, "=" in a key).
     bool writeString(const QString& section, const QString& key, const QString& value);
+    // Several keys of one section in one rewrite of the file, in the order given; nothing is
+    // written when a name cannot be stored.
+    bool writeStrings(const QString& section, const QList<QPair<QString, QString>>& keyValues);
     bool writeInt(const QString& section, const QString& key, int value);
     bool writeBool(const QString& section, const QString& key, bool value);
 

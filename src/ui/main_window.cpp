@@ -27,6 +27,8 @@
 #include "ui/record_tab.h"
 #include "ui/ribbon.h"
 #include "ui/status_dialog.h"
+#include "ui/set_group_dialog.h"
+#include "ui/set_ring_dialog.h"
 #include "ui/terminal_panel.h"
 
 #include <QAction>
@@ -286,8 +288,10 @@ void TFrmMain::buildRibbon() {
     batch(g, OperationId::SyncTime, "S_SyncTime", "同步时间");
     batch(g, OperationId::Init, "S_Init", "初始化设备");
     connect(large(g, "S_Set", "考勤机参数"), &QToolButton::clicked, this, &TFrmMain::S_SetClick);
-    large(g, "S_SetRing", "打铃设置");
+    connect(large(g, "S_SetRing", "打铃设置"), &QToolButton::clicked, this,
+            [this] { S_SetRingClick(*this); });
     m_setGroups = large(g, "S_SetGroup", "时段/组 设置");
+    connect(m_setGroups, &QToolButton::clicked, this, [this] { S_SetGroupClick(*this); });
     batch(g, OperationId::ReadNewRec, "S_ReadNewRec", "读取  新记录");
     batch(g, OperationId::ReadRec, "S_ReadRec", "读取   全部记录");
     batch(g, OperationId::DelRec, "S_DelRec", "清除记录");

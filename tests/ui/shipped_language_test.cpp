@@ -17,6 +17,8 @@
 #include "ui/personnel_rights_dialogs.h"
 #include "ui/qt_translations.h"
 #include "ui/ribbon.h"
+#include "ui/set_group_dialog.h"
+#include "ui/set_ring_dialog.h"
 #include "ui/terminal_dialog.h"
 
 #include <QAbstractButton>
@@ -201,6 +203,10 @@ TEST_P(ShippedLanguageTest, MainWindowAndDialogsShowCompleteTexts) {
     ctx.templateDir = m_dir + "Template/";
     ui::TFrmEditUser editUser(ctx, ui::TFrmEditUser::Mode::Add, {}, &w);
     checkDialog(editUser);
+    ui::TFrmSetRing ring(m_prompter, w.batchController(), &w);
+    checkDialog(ring);
+    ui::TFrmSetGroup doors(w.batchController(), &w);
+    checkDialog(doors);
 }
 
 // Switching the language in the running window gives the texts a window started in that

@@ -37,5 +37,12 @@ int cmdStatusListSet(CliApp& app, const QCommandLineParser& args);
 // it (a name read from a terminal, say) would split the line for whoever reads it, so each is
 // shown as a blank.
 QString listField(QString s);
+int cmdBells(CliApp& app, const QCommandLineParser& args);
+int cmdBellsShow(CliApp& app, const QCommandLineParser& args);
+int cmdBellsSet(CliApp& app, const QCommandLineParser& args);
+int cmdDoorPeriod(CliApp& app, const QCommandLineParser& args);
+int cmdDoorPeriodSet(CliApp& app, const QCommandLineParser& args);
+int cmdGroup(CliApp& app, const QCommandLineParser& args);
+int cmdGroupSet(CliApp& app, const QCommandLineParser& args);
 
 } // namespace mirelo::cli

@@ -145,6 +145,20 @@ TEST_F(ProfileFileTest, WriteChangesOneKeyAndKeepsEveryOtherByte) {
     EXPECT_EQ(f.readString("System", "Unknown"), "keep  me");
 }
 
+// Several keys of a section in one rewrite: the same lines as writing them one by one, and
+// nothing at all when one name cannot be stored.
+TEST_F(ProfileFileTest, WriteSeveralKeysOfASectionAtOnce) {
+    writeAll(path, "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n");
+    ProfileFile f(path);
+    ASSERT_TRUE(f.writeStrings("a", {{"X", "10"}, {"z", "3"}, {"w", ""}}));
+    ASSERT_TRUE(f.writeStrings("C", {{"k1", "v1"}, {"k2", "v\r\n2"}}));
+    EXPECT_EQ(readAll(path), QByteArray("[A]\r\nx=10\r\nz=3\r\nw=\r\n\r\n[B]\r\ny=2\r\n"
+                                        "\r\n[C]\r\nk1=v1\r\nk2=v 2\r\n"));
+    const QByteArray before = readAll(path);
+    EXPECT_FALSE(f.writeStrings("A", {{"ok", "1"}, {"bad=key", "2"}}));
+    EXPECT_EQ(readAll(path), before);
+}
+
 TEST_F(ProfileFileTest, WriteCreatesFileAndKeepsValueOnOneLine) {
     ProfileFile f(path);
     ASSERT_TRUE(f.writeString("SYSCONTROL", "DBConnection", "a\r\nInjected=1\nb"));

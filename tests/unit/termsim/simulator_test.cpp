@@ -185,3 +185,57 @@ TEST(SimulatorState, EveryChangeIsWrittenToTheStateFile) {
     ASSERT_TRUE(loadState(file, onDisk));
     EXPECT_EQ(onDisk, sim.state());
 }
+
+// Bell slots, door periods and groups: kept when the model has the feature and the values make
+// sense, refused with return code 1 otherwise.
+TEST_F(SimulatorTest, BellsPeriodsAndGroupsFollowTheModelRuleAndRefuseNonsense) {
+    const auto returnCode = [&](std::uint8_t code, const char* data) {
+        const QByteArray r = sim.handle(command(code, hex(data)));
+        return r.size() > 6 ? static_cast<int>(static_cast<std::uint8_t>(r[6])) : -1;
+    };
+    const QByteArray period = hex("02"
+                                  "081E112D"
+                                  "00000000"
+                                  "00000000"
+                                  "00000000"
+                                  "00000000"
+                                  "00000000"
+                                  "0A000C0F");
+    const struct {
+        const char* model;
+        bool bells;
+        bool doors;
+    } models[] = {{"K300", false, false},
+                  {"RK-A", true, false},
+                  {"xRK-B", true, true},
+                  {"RK-CN", true, true}};
+    for (const auto& m : models) {
+        SCOPED_TRACE(m.model);
+        sim.editState([&](TerminalState& s) {
+            s = TerminalState{};
+            s.model = m.model;
+        });
+        EXPECT_EQ(returnCode(0x55, "1E173B7F"), m.bells ? 0 : 1);
+        EXPECT_EQ(returnCode(0x51, period.toHex().constData()), m.doors ? 0 : 1);
+        EXPECT_EQ(returnCode(0x53, "05030C0000"), m.doors ? 0 : 1);
+        const TerminalState& s = sim.state();
+        EXPECT_EQ(s.bells[29], (m.bells ? SimBell{23, 59, 127} : SimBell{}));
+        EXPECT_EQ(s.doorPeriods[1][0], m.doors ? 8 : 0);
+        EXPECT_EQ(s.doorPeriods[1][27], m.doors ? 15 : 0);
+        EXPECT_EQ(s.doorGroups[3], (m.doors ? std::array<std::uint8_t, 4>{3, 12, 0, 0}
+                                            : std::array<std::uint8_t, 4>{}));
+    }
+    // RK-C from here: values out of range.
+    for (const char* bell : {"00080000", "1F080000", "01180000", "01003C00"})
+        EXPECT_EQ(returnCode(0x55, bell), 1) << bell;
+    EXPECT_EQ(returnCode(0x55, "0100007F"), 0);
+    QByteArray bad = period;
+    bad[0] = 33;
+    EXPECT_EQ(returnCode(0x51, bad.toHex().constData()), 1);
+    bad = period;
+    bad[5] = 24; // Tuesday's start hour
+    EXPECT_EQ(returnCode(0x51, bad.toHex().constData()), 1);
+    for (const char* group : {"0101000000", "1101000000", "0521000000"})
+        EXPECT_EQ(returnCode(0x53, group), 1) << group;
+    EXPECT_EQ(returnCode(0x53, "1020000000"), 0);
+}

@@ -51,6 +51,10 @@ TEST(TerminalStateFile, RoundTripKeepsEverything) {
     s.advancedParams[7] = 0x0F;
     s.statusList[0] = 1;
     s.statusList[1] = 'X';
+    s.bells[0] = {8, 30, 62};
+    s.bells[29] = {23, 59, 127};
+    s.doorPeriods[31][27] = 59;
+    s.doorGroups[14] = {32, 1, 0, 7};
 
     const QString file = mirelo::testing::makeTempDir() + QStringLiteral("t.json");
     ASSERT_TRUE(saveState(file, s));

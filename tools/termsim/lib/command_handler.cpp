@@ -7,6 +7,7 @@ HandlerRegistry defaultHandlers() {
     addControlHandlers(r);
     addRecordHandlers(r);
     addParamHandlers(r);
+    addBellHandlers(r);
     return r;
 }
 

@@ -52,6 +52,7 @@ private:
 void addControlHandlers(HandlerRegistry& r); // 0x39, 0x3D, 0x48, 0x4F, 0x5E
 void addRecordHandlers(HandlerRegistry& r);  // 0x3C, 0x40, 0x41, 0x4E
 void addParamHandlers(HandlerRegistry& r);   // 0x30-0x33, 0x70, 0x71
+void addBellHandlers(HandlerRegistry& r);    // 0x51, 0x53, 0x55
 
 HandlerRegistry defaultHandlers();
 

@@ -117,7 +117,39 @@ QDateTime recordTimeOf(std::uint32_t seconds) {
     return QDateTime(naive.date(), naive.time());
 }
 
+namespace {
+
+// A table of small numbers as an array of arrays, and back (rows or cells missing from the file
+// keep their values).
+template <std::size_t Rows, std::size_t Cols>
+QJsonArray tableToJson(const std::array<std::array<std::uint8_t, Cols>, Rows>& t) {
+    QJsonArray rows;
+    for (const auto& row : t) {
+        QJsonArray cells;
+        for (std::uint8_t c : row)
+            cells.append(c);
+        rows.append(cells);
+    }
+    return rows;
+}
+
+template <std::size_t Rows, std::size_t Cols>
+void tableFromJson(const QJsonValue& v, std::array<std::array<std::uint8_t, Cols>, Rows>& t) {
+    const QJsonArray rows = v.toArray();
+    for (std::size_t r = 0; r < Rows && r < static_cast<std::size_t>(rows.size()); ++r) {
+        const QJsonArray cells = rows[static_cast<qsizetype>(r)].toArray();
+        for (std::size_t c = 0; c < Cols && c < static_cast<std::size_t>(cells.size()); ++c)
+            t[r][c] = static_cast<std::uint8_t>(
+                std::clamp(cells[static_cast<qsizetype>(c)].toInt(), 0, 255));
+    }
+}
+
+} // namespace
+
 QJsonObject TerminalState::toJson() const {
+    std::array<std::array<std::uint8_t, 3>, 30> bellTable{};
+    for (std::size_t i = 0; i < bells.size(); ++i)
+        bellTable[i] = {bells[i].hour, bells[i].minute, bells[i].days};
     QJsonArray recs;
     for (const auto& r : records)
         recs.append(recordToJson(r));
@@ -133,6 +165,9 @@ QJsonObject TerminalState::toJson() const {
             {QStringLiteral("basicParams"), QString::fromLatin1(basicParams.toHex())},
             {QStringLiteral("advancedParams"), QString::fromLatin1(advancedParams.toHex())},
             {QStringLiteral("statusList"), QString::fromLatin1(statusList.toHex())},
+            {QStringLiteral("bells"), tableToJson(bellTable)},
+            {QStringLiteral("doorPeriods"), tableToJson(doorPeriods)},
+            {QStringLiteral("doorGroups"), tableToJson(doorGroups)},
             {QStringLiteral("records"), recs},
             {QStringLiteral("newRecordIndex"), static_cast<qint64>(newRecordIndex)}};
 }
@@ -153,6 +188,14 @@ void TerminalState::mergeJson(const QJsonObject& o) {
     blockFrom(o, "basicParams", basicParams);
     blockFrom(o, "advancedParams", advancedParams);
     blockFrom(o, "statusList", statusList);
+    std::array<std::array<std::uint8_t, 3>, 30> bellTable{};
+    for (std::size_t i = 0; i < bells.size(); ++i)
+        bellTable[i] = {bells[i].hour, bells[i].minute, bells[i].days};
+    tableFromJson(o.value(QStringLiteral("bells")), bellTable);
+    for (std::size_t i = 0; i < bells.size(); ++i)
+        bells[i] = {bellTable[i][0], bellTable[i][1], bellTable[i][2]};
+    tableFromJson(o.value(QStringLiteral("doorPeriods")), doorPeriods);
+    tableFromJson(o.value(QStringLiteral("doorGroups")), doorGroups);
     if (o.value(QStringLiteral("records")).isArray()) {
         records.clear();
         for (const auto& v : o.value(QStringLiteral("records")).toArray())

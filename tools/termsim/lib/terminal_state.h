@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -24,6 +25,15 @@ struct SimRecord {
 };
 
 constexpr int kRecordSize = 14;
+
+// One bell slot: the time it rings and its day mask (bit 0 Sunday, 1 Monday, ... 6 Saturday).
+struct SimBell {
+    std::uint8_t hour = 0;
+    std::uint8_t minute = 0;
+    std::uint8_t days = 0;
+
+    bool operator==(const SimBell&) const = default;
+};
 
 // The 14-byte wire layout: user (5, first byte 0), time (4), flag, status, work code (3).
 QByteArray encodeRecord(const SimRecord& r);
@@ -57,6 +67,12 @@ struct TerminalState {
     QByteArray basicParams = defaultBasicParams();
     QByteArray advancedParams = defaultAdvancedParams();
     QByteArray statusList = QByteArray(161, '\0');
+    // Bell slots 1-30; door time periods 1-32 (per day Monday to Sunday: start hour, start
+    // minute, end hour, end minute); access groups 2-16 (index 0 is group 2), four period
+    // numbers each, 0 for none.
+    std::array<SimBell, 30> bells{};
+    std::array<std::array<std::uint8_t, 28>, 32> doorPeriods{};
+    std::array<std::array<std::uint8_t, 4>, 15> doorGroups{};
 
     std::vector<SimRecord> records;
     std::size_t newRecordIndex = 0; // records from here on have not been collected
