@@ -551,8 +551,10 @@ void TFrmEditUser::enrollEnded(const personnel::EnrollResult& r, int slot, const
     if (r.outcome == personnel::EnrollOutcome::Stopped)
         return; // the dialog is closing
     m_enrolling->store(false);
-    if (r.outcome == personnel::EnrollOutcome::Enrolled)
+    if (r.outcome == personnel::EnrollOutcome::Enrolled) {
         noteTemplateWritten(slot);
+        m_enrolledAny = true;
+    }
     m_pages->setEnabled(true);
     S_OK->setEnabled(true);
     if (!failure.isEmpty() && m_ctx.prompter)

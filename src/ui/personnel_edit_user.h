@@ -63,6 +63,8 @@ public:
 
     Mode mode() const { return m_mode; }
     bool savedAny() const { return m_savedAny; }
+    // A finger was enrolled (the grid's fingerprint columns may have changed).
+    bool enrolledAny() const { return m_enrolledAny; }
 
     // The photo shown in the photo frame (the photo dialogs hand theirs back through it).
     void setPhoto(const QImage& image);
@@ -121,6 +123,7 @@ private:
     QString m_userid;
     bool m_shownOnce = false;
     bool m_savedAny = false;
+    bool m_enrolledAny = false;
     bool m_checking = false;
     personnel::EnrollmentFiles m_enrolled;
     int m_storedGroupid = 1; // edit mode: kept when the stored group is not in the list

@@ -477,14 +477,14 @@ void PersonnelPanel::showEditUser(bool addMode) {
     ctx.pictureDialog = m_pictureDialog;
     ctx.cameraDialog = m_cameraDialog;
     ctx.scanner = &scannerHost();
-    bool saved = false;
+    bool changed = false;
     {
         TFrmEditUser dlg(ctx, addMode ? TFrmEditUser::Mode::Add : TFrmEditUser::Mode::Edit, userid,
                          &m_w);
         dlg.exec();
-        saved = dlg.savedAny();
+        changed = dlg.savedAny() || dlg.enrolledAny();
     }
-    if (saved)
+    if (changed)
         reloadGrid();
 }
 
