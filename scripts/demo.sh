@@ -55,5 +55,27 @@ if command -v sqlite3 >/dev/null && [ -f "$DB" ] &&
   } | sqlite3 "$DB" || true
 fi
 
+# The desk scanner is simulated: two fingers and a script that presses them in turn (each twice,
+# lifted in between), so the employee dialog's enrollment page can enroll a finger.
+SCANNER="$HOME_DIR/scanner"
+if [ ! -d "$SCANNER" ]; then
+  mkdir -p "$SCANNER"
+  for f in thumb index; do
+    head -c 256 /dev/urandom >"$SCANNER/$f.fea" # a finger's feature: 256 bytes
+  done
+  printf '%s\n' '# place FINGER MS / lift MS; repeats from the top' \
+    'place thumb 1500' 'lift 800' 'place thumb 1500' 'lift 2500' \
+    'place index 1500' 'lift 800' 'place index 1500' 'lift 2500' >"$SCANNER/script.txt"
+fi
+SETTINGS="$HOME_DIR/DOZurov.dat"
+if ! grep -qi '^ScannerSimulation=' "$SETTINGS" 2>/dev/null; then
+  if grep -qi '^\[System\]' "$SETTINGS" 2>/dev/null; then
+    sed -i 's/^\[[Ss]ystem\]\r\?$/&\nScannerSimulation=scanner\r/' "$SETTINGS"
+  else
+    printf '[System]\r\nScannerSimulation=scanner\r\n' >>"$SETTINGS"
+  fi
+fi
+
 echo "Simulated terminal: 127.0.0.1:$PORT, serial 20000. Data folder: $HOME_DIR"
+echo "Simulated desk scanner: $SCANNER (script.txt places and lifts the fingers)"
 MIRELO_HOME="$HOME_DIR" "$ROOT/$BUILD/mirelo"

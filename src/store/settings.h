@@ -13,6 +13,10 @@ struct Settings {
     QString language = QStringLiteral("Chinese");
     int deviceType1 = 2;
     bool enable1N = false;
+    // The desk scanner: the maker's library file, or a folder of simulated fingers (when set,
+    // the simulated scanner is used instead).
+    QString scannerLibrary = QStringLiteral("KvrScanner.dll");
+    QString scannerSimulation;
     int formWidth = 0;  // 0 until read: the screen width
     int formHeight = 0; // 0 until read: the screen height minus 30
 

@@ -50,6 +50,11 @@ Settings SettingsFile::read(int screenWidth, int screenHeight) const {
     s.language = m_file.readString(kSystem, QStringLiteral("Language"), QStringLiteral("Chinese"));
     s.deviceType1 = m_file.readInt(kSystem, QStringLiteral("DeviceType1"), 2);
     s.enable1N = m_file.readBool(kSystem, QStringLiteral("Enable1N"), false);
+    s.scannerLibrary =
+        m_file.readString(kSystem, QStringLiteral("ScannerLibrary"), s.scannerLibrary);
+    if (s.scannerLibrary.isEmpty())
+        s.scannerLibrary = Settings().scannerLibrary;
+    s.scannerSimulation = m_file.readString(kSystem, QStringLiteral("ScannerSimulation"));
 
     const int maxHeight = screenHeight - 30;
     const int w = m_file.readInt(kSystem, QStringLiteral("FormWidth"), screenWidth);

@@ -7,6 +7,8 @@
 #include "store/texts.h"
 #include "ui/lang_apply.h"
 #include "ui/personnel_views.h"
+#include "ui/scanner_host.h"
+#include "ui/window_job.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -95,7 +97,9 @@ TFrmEditUser::TFrmEditUser(const EditUserContext& ctx, Mode mode, const QString&
             personnel::BuildDeptPicker(m_ctx.dm->db(), personnel::rootDeptName()));
 }
 
-TFrmEditUser::~TFrmEditUser() = default;
+TFrmEditUser::~TFrmEditUser() {
+    closeScanner();
+}
 
 void TFrmEditUser::buildUi() {
     m_pages = new QTabWidget(this);
@@ -255,7 +259,7 @@ void TFrmEditUser::buildUi() {
     enrollGrid->addWidget(S_Enroll1, 0, 1);
     enrollGrid->addWidget(CB_Finger2, 1, 0);
     enrollGrid->addWidget(S_Enroll2, 1, 1);
-    auto fingerPanel = [&](const char* panel, const char* image) {
+    auto fingerPanel = [&](const char* panel, const char* image, QLabel** label) {
         auto* p = new QFrame(m_tab3);
         p->setObjectName(QString::fromLatin1(panel));
         p->setFrameShape(QFrame::StyledPanel);
@@ -265,11 +269,13 @@ void TFrmEditUser::buildUi() {
         img->setAlignment(Qt::AlignCenter);
         auto* l = new QVBoxLayout(p);
         l->addWidget(img);
+        *label = img;
         return p;
     };
     auto* images = new QHBoxLayout;
-    images->addWidget(fingerPanel("P_Finger", "Image2"));
-    images->addWidget(fingerPanel("Panel2", "Image3"));
+    m_fingerPanel = fingerPanel("P_Finger", "Image2", &m_firstImage);
+    images->addWidget(m_fingerPanel);
+    images->addWidget(fingerPanel("Panel2", "Image3", &m_secondImage));
     images->addStretch(1);
     auto* tab3 = new QVBoxLayout(m_tab3);
     tab3->addWidget(m_scannerHint);
@@ -331,12 +337,9 @@ void TFrmEditUser::applyDeviceType() {
 void TFrmEditUser::FormShow() {
     applyDeviceType();
 
-    // This program drives no desk scanner: say so, enrollment stays disabled.
-    if (m_ctx.deviceType1 != 3) {
-        m_scannerHint->setText(store::text(texts::Msg93));
-        m_scannerHint->setStyleSheet(QStringLiteral("color: red"));
-    }
     m_fingerBox->setEnabled(false);
+    if (m_ctx.deviceType1 != 3)
+        OpenScanner();
 
     auto withEmptyFirst = [](QComboBox* c, const QString& key) {
         QStringList current = comboItems(c);
@@ -431,6 +434,158 @@ void TFrmEditUser::refreshFingerBoxes() {
                            QFile::exists(personnel::templatePath(m_ctx.templateDir, u, 0)));
     CB_Finger2->setChecked(!u.isEmpty() &&
                            QFile::exists(personnel::templatePath(m_ctx.templateDir, u, 1)));
+}
+
+// ---- desk scanner ----
+
+void TFrmEditUser::OpenScanner() {
+    m_scannerOpen = false;
+    if (!m_ctx.scanner) {
+        showEnrollInfo(store::text(texts::Msg93), int(personnel::InfoTone::Red));
+        return;
+    }
+    // The library may draw the live picture into the first press's panel.
+#ifdef Q_OS_WIN
+    const quintptr window = quintptr(m_fingerPanel->winId());
+#else
+    const quintptr window = 0;
+#endif
+    auto enrollment = m_ctx.scanner->enrollment();
+    auto result = std::make_shared<personnel::OpenResult>();
+    m_scannerPosted = true;
+    postJob(
+        m_ctx.scanner->worker(), this,
+        [enrollment, result, window](ops::OperationContext&) {
+            *result = enrollment->openScanner(window);
+        },
+        [this, result](const QString&) { scannerOpened(*result); });
+}
+
+void TFrmEditUser::scannerOpened(const personnel::OpenResult& r) {
+    if (!m_scannerPosted)
+        return; // closed meanwhile: the close follows the open on the scanner's worker
+    m_scannerHint->setToolTip(r.problem);
+    if (r.devices <= 0) {
+        showEnrollInfo(store::text(texts::Msg93), int(personnel::InfoTone::Red));
+        return;
+    }
+    if (!r.opened) {
+        m_scannerHint->setText(store::text(texts::Msg93));
+        return;
+    }
+    m_scannerOpen = true;
+    showEnrollInfo(store::text(texts::Msg92), int(personnel::InfoTone::Blue));
+    m_fingerBox->setEnabled(true);
+    if (m_ctx.enable1N && !r.templatesLoaded)
+        loadMatchTable();
+}
+
+void TFrmEditUser::loadMatchTable() {
+    // Loading is ended by the dialog's close; the table is then loaded at the next showing.
+    m_loading->store(true);
+    m_ctx.scanner->worker().post([enrollment = m_ctx.scanner->enrollment(), flag = m_loading,
+                                  dir = m_ctx.templateDir](ops::OperationContext& ctx) {
+        if (enrollment->templatesLoaded())
+            return;
+        personnel::LoadReport report;
+        report.running = [flag] { return flag->load(); };
+        report.status = [&ctx](const QString& t) { ctx.statusText(t); };
+        report.progress = [&ctx](int max, int pos) {
+            ctx.progressMaximum(max);
+            ctx.progressPosition(pos);
+        };
+        enrollment->loadMatchTable(dir, report);
+    });
+}
+
+bool TFrmEditUser::EnrollFinger(int slot) {
+    if (m_useridEdit->text().isEmpty() || !m_ctx.dm || !m_ctx.prompter)
+        return false;
+    // A new employee's fingers go under the typed number only when that number is free, so an
+    // employee on file never gets someone else's templates (nor loses his own on cancel).
+    if (m_mode == Mode::Add) {
+        const personnel::FieldCheck c =
+            personnel::checkEnrollNumber(m_ctx.dm->db(), m_useridEdit->text());
+        if (!c.ok()) {
+            m_checking = true;
+            m_ctx.prompter->information(c.message);
+            focusField(personnel::EmployeeField::Userid);
+            m_checking = false;
+            return false;
+        }
+    }
+    if (!m_fingerBox->isEnabled() || !m_ctx.scanner) {
+        m_scannerHint->setText(store::text(texts::Msg93));
+        return false;
+    }
+    if (m_enrollJob != 0)
+        return false;
+    const QString userid = m_useridEdit->text();
+    m_pages->setEnabled(false);
+    S_OK->setEnabled(false);
+    // Noted before the file exists: leaving the dialog while the file is being written still
+    // deletes it (the deletion runs after the enrollment on the scanner's worker).
+    if (m_mode == Mode::Add)
+        m_enrolled.noteWritten(personnel::templatePath(m_ctx.templateDir, userid, slot));
+    m_enrolling->store(true);
+
+    std::shared_ptr<EnrollRelay> relay = makeEnrollRelay();
+    connect(relay.get(), &EnrollRelay::info, this, &TFrmEditUser::showEnrollInfo);
+    connect(relay.get(), &EnrollRelay::image, this, &TFrmEditUser::showEnrollImage);
+    auto result = std::make_shared<personnel::EnrollResult>();
+    m_enrollJob = postJob(
+        m_ctx.scanner->worker(), this,
+        [enrollment = m_ctx.scanner->enrollment(), relay, flag = m_enrolling,
+         dir = m_ctx.templateDir, userid, slot, enable1N = m_ctx.enable1N,
+         result](ops::OperationContext&) mutable {
+            RelayHooks hooks(flag, relay.get());
+            *result = enrollment->enrollFinger(dir, userid, slot, enable1N, hooks);
+            relay.reset();
+        },
+        [this, result, slot](const QString& failure) { enrollEnded(*result, slot, failure); });
+    return true;
+}
+
+void TFrmEditUser::enrollEnded(const personnel::EnrollResult& r, int slot, const QString& failure) {
+    m_enrollJob = 0;
+    if (r.outcome == personnel::EnrollOutcome::Stopped)
+        return; // the dialog is closing
+    m_enrolling->store(false);
+    if (r.outcome == personnel::EnrollOutcome::Enrolled) {
+        noteTemplateWritten(slot);
+        m_enrolledAny = true;
+    }
+    m_pages->setEnabled(true);
+    S_OK->setEnabled(true);
+    if (!failure.isEmpty() && m_ctx.prompter)
+        m_ctx.prompter->information(failure);
+}
+
+void TFrmEditUser::showEnrollInfo(const QString& text, int tone) {
+    m_scannerHint->setText(text);
+    m_scannerHint->setStyleSheet(tone == int(personnel::InfoTone::Red)
+                                     ? QStringLiteral("color: red")
+                                     : QStringLiteral("color: blue"));
+}
+
+void TFrmEditUser::showEnrollImage(int press, const QByteArray& bmp) {
+    QLabel* label = press == 0 ? m_firstImage : m_secondImage;
+    QPixmap pm;
+    if (!bmp.isEmpty() && pm.loadFromData(bmp))
+        label->setPixmap(pm.scaled(label->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    else
+        label->clear();
+}
+
+void TFrmEditUser::closeScanner() {
+    m_enrolling->store(false);
+    m_loading->store(false);
+    if (!m_scannerPosted || !m_ctx.scanner)
+        return;
+    m_scannerPosted = false;
+    m_scannerOpen = false;
+    m_ctx.scanner->worker().post([enrollment = m_ctx.scanner->enrollment()](
+                                     ops::OperationContext&) { enrollment->closeScanner(); });
 }
 
 // ---- photo ----
@@ -620,8 +775,16 @@ void TFrmEditUser::S_NewClick() {
 // ---- leaving ----
 
 void TFrmEditUser::discardUnsavedTemplates() {
-    if (m_mode == Mode::Add)
-        m_enrolled.discardAll();
+    if (m_mode != Mode::Add)
+        return;
+    if (m_enrollJob != 0 && m_ctx.scanner) {
+        // After the enrollment, which may be writing one of them.
+        m_ctx.scanner->worker().post(
+            [files = m_enrolled](ops::OperationContext&) mutable { files.discardAll(); });
+        m_enrolled.clear();
+        return;
+    }
+    m_enrolled.discardAll();
 }
 
 void TFrmEditUser::S_ExitClick() {
@@ -634,35 +797,16 @@ void TFrmEditUser::reject() {
     QDialog::reject();
 }
 
+void TFrmEditUser::done(int r) {
+    closeScanner();
+    QDialog::done(r);
+}
+
 void TFrmEditUser::noteTemplateWritten(int slot) {
     if (m_mode == Mode::Add && !m_useridEdit->text().isEmpty())
         m_enrolled.noteWritten(
             personnel::templatePath(m_ctx.templateDir, m_useridEdit->text(), slot));
     (slot == 0 ? CB_Finger1 : CB_Finger2)->setChecked(true);
-}
-
-bool TFrmEditUser::EnrollFinger(int slot) {
-    Q_UNUSED(slot);
-    if (m_useridEdit->text().isEmpty() || !m_ctx.dm || !m_ctx.prompter)
-        return false;
-    // A new employee's fingers go under the typed number only when that number is free, so an
-    // employee on file never gets someone else's templates (nor loses his own on cancel).
-    if (m_mode == Mode::Add) {
-        const personnel::FieldCheck c =
-            personnel::checkEnrollNumber(m_ctx.dm->db(), m_useridEdit->text());
-        if (!c.ok()) {
-            m_checking = true;
-            m_ctx.prompter->information(c.message);
-            focusField(personnel::EmployeeField::Userid);
-            m_checking = false;
-            return false;
-        }
-    }
-    if (!m_fingerBox->isEnabled()) {
-        m_scannerHint->setText(store::text(texts::Msg93));
-        return false;
-    }
-    return true;
 }
 
 } // namespace mirelo::ui

@@ -3,6 +3,8 @@
 #include "ops/prompter.h"
 #include "ops/terminal_list.h"
 #include "personnel/employee.h"
+#include "personnel/scanner/finger_scanner.h"
+#include "store/app_dir.h"
 #include "store/data_module.h"
 #include "store/texts.h"
 #include "ui/main_window.h"
@@ -10,6 +12,7 @@
 #include "ui/personnel_edit_user.h"
 #include "ui/personnel_rights_dialogs.h"
 #include "ui/personnel_views.h"
+#include "ui/scanner_host.h"
 #include "ui/window_job.h"
 
 #include <QAction>
@@ -18,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -472,15 +476,38 @@ void PersonnelPanel::showEditUser(bool addMode) {
     };
     ctx.pictureDialog = m_pictureDialog;
     ctx.cameraDialog = m_cameraDialog;
-    bool saved = false;
+    ctx.scanner = &scannerHost();
+    bool changed = false;
     {
         TFrmEditUser dlg(ctx, addMode ? TFrmEditUser::Mode::Add : TFrmEditUser::Mode::Edit, userid,
                          &m_w);
         dlg.exec();
-        saved = dlg.savedAny();
+        changed = dlg.savedAny() || dlg.enrolledAny();
     }
-    if (saved)
+    if (changed)
         reloadGrid();
+}
+
+ScannerHost& PersonnelPanel::scannerHost() {
+    if (!m_scanner) {
+        const store::Settings& s = m_w.state().settings;
+        setScannerHost(new ScannerHost(
+            personnel::makeFingerScanner(s.scannerSimulation, s.scannerLibrary, store::appDir())));
+    }
+    return *m_scanner;
+}
+
+void PersonnelPanel::setScannerHost(ScannerHost* host) {
+    delete m_scanner;
+    m_scanner = host;
+    host->setParent(this);
+    // Loading the matching table shows in the window's status and progress bars.
+    ops::OperationWorker& w = host->worker();
+    connect(&w, &ops::OperationWorker::statusText, &m_w, &TFrmMain::setStatusText);
+    if (m_progress) {
+        connect(&w, &ops::OperationWorker::progressMaximum, m_progress, &QProgressBar::setMaximum);
+        connect(&w, &ops::OperationWorker::progressPosition, m_progress, &QProgressBar::setValue);
+    }
 }
 
 void PersonnelPanel::S_AddUClick() {

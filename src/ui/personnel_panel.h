@@ -21,6 +21,7 @@ class QTreeView;
 
 namespace mirelo::ui {
 
+class ScannerHost;
 class TFrmMain;
 
 // Draws the employee grid: administrators in red, and the icon columns (fingerprints,
@@ -86,6 +87,11 @@ public:
     // queued or running on the window's worker.
     bool jobRunning() const { return m_jobId != 0; }
 
+    // The desk scanner the employee dialog enrolls with, made from the settings when first
+    // asked for (or the one set, for tests and tools); it lives as long as the panel.
+    ScannerHost& scannerHost();
+    void setScannerHost(ScannerHost* host);
+
 signals:
     // Such a change has ended and the grid or the tree shows its outcome.
     void jobEnded();
@@ -141,6 +147,7 @@ private:
     std::function<QImage(QWidget*, const QImage&)> m_pictureDialog;
     std::function<QImage(QWidget*)> m_cameraDialog;
     int m_jobId = 0; // the running change's job, 0 when none
+    ScannerHost* m_scanner = nullptr; // a child of the panel
     WidgetLock m_lock;
 };
 

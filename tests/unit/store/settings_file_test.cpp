@@ -33,6 +33,8 @@ TEST_F(SettingsFileTest, DefaultsWithoutFile) {
     EXPECT_EQ(s.language, "Chinese");
     EXPECT_EQ(s.deviceType1, 2);
     EXPECT_FALSE(s.enable1N);
+    EXPECT_EQ(s.scannerLibrary, "KvrScanner.dll");
+    EXPECT_EQ(s.scannerSimulation, "");
     EXPECT_EQ(s.formWidth, 1280);
     EXPECT_EQ(s.formHeight, 994);
     EXPECT_EQ(s.adminPwdScrambled, "");
@@ -66,6 +68,7 @@ TEST_F(SettingsFileTest, StoredValuesAndClamps) {
 
     writeFile("[System]\r\nStyle=silver\r\nLanguage=English\r\nDeviceType1=3\r\n"
               "Enable1N=1\r\nFormWidth=5000\r\nFormHeight=600\r\n"
+              "ScannerLibrary=libkvr.so\r\nScannerSimulation=fingers\r\n"
               "[SYSCONTROL]\r\nAdminPwd=abc\r\nDelayTime=-7\r\nAutoDisconnect=1\r\n"
               "EnableTTS=2\r\nAutoDelRec=0\r\nDBConnection=\r\n");
     const Settings s = SettingsFile(dir).read(1024, 768);
@@ -73,6 +76,8 @@ TEST_F(SettingsFileTest, StoredValuesAndClamps) {
     EXPECT_EQ(s.language, "English");
     EXPECT_EQ(s.deviceType1, 3);
     EXPECT_TRUE(s.enable1N);
+    EXPECT_EQ(s.scannerLibrary, "libkvr.so");
+    EXPECT_EQ(s.scannerSimulation, "fingers");
     EXPECT_EQ(s.formWidth, 1024);
     EXPECT_EQ(s.formHeight, 600);
     EXPECT_EQ(s.adminPwdScrambled, "abc");
