@@ -46,6 +46,10 @@ QString resolveAppDir(const QString& explicitHome) {
     return absoluteMade(data);
 }
 
+QString machineInfoPath() {
+    return appDir() + QStringLiteral("MachineInfo.dat");
+}
+
 QString appDir() {
     QMutexLocker lock(&g_mutex);
     if (g_appDir.isEmpty())

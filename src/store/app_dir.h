@@ -9,4 +9,8 @@ QString appDir();
 void setAppDir(const QString& dir);
 QString resolveAppDir(const QString& explicitHome = {});
 
+// MachineInfo.dat in the program folder: the last values of the terminal settings dialogs,
+// one section per dialog (TCParam, RingTime, DoorTime<n>, DoorGroup<n>).
+QString machineInfoPath();
+
 } // namespace mirelo::store

@@ -21,10 +21,6 @@ QString doorGroupSection(int group) {
 
 } // namespace
 
-QString bellDoorPresetsPath() {
-    return appDir() + QStringLiteral("MachineInfo.dat");
-}
-
 StoredBells loadBellList(const QString& file) {
     const ProfileFile f(file);
     StoredBells out;

@@ -11,8 +11,6 @@ namespace mirelo::store {
 // their own sections of the dialog presets file MachineInfo.dat in the program folder. Each
 // section is read and written key by key, so the file's other sections stay as they are.
 
-QString bellDoorPresetsPath(); // appDir() + "MachineInfo.dat"
-
 constexpr int kBellSlots = 30;
 constexpr int kDoorPeriods = 32;
 constexpr int kFirstDoorGroup = 2;

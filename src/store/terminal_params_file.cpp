@@ -32,10 +32,6 @@ TerminalParamFields defaultParamFields() {
     return f;
 }
 
-QString machineInfoPath() {
-    return appDir() + QStringLiteral("MachineInfo.dat");
-}
-
 TerminalParamFields readTcParam(const QString& path) {
     const ProfileFile file(path);
     auto text = [&](const char* key, const char* def) {

@@ -1,4 +1,6 @@
 #pragma once
+#include "store/app_dir.h"
+
 #include <QString>
 
 namespace mirelo::store {
@@ -32,10 +34,9 @@ struct TerminalParamFields {
 // interval (0) and the Wiegand mode (the second choice).
 TerminalParamFields defaultParamFields();
 
-// MachineInfo.dat in the program folder: the last values of the settings dialogs, one section
-// per dialog. This reads and writes section TCParam only, key by key, so the other sections
+// MachineInfo.dat (store::machineInfoPath()) keeps the parameters dialog's last values in
+// section TCParam; this reads and writes that section only, key by key, so the other sections
 // and every other line of the file stay as they are.
-QString machineInfoPath();
 
 // Section TCParam, with the read defaults for missing keys (and for integer keys that are
 // empty or not a number). Language is never read: it stays -1.

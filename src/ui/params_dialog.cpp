@@ -5,6 +5,7 @@
 #include "ops/operation_worker.h"
 #include "ops/terminal_list.h"
 #include "ops/terminal_settings.h"
+#include "store/app_dir.h"
 #include "store/texts.h"
 #include "ui/batch_controller.h"
 #include "ui/dialog_parts.h"

@@ -137,14 +137,14 @@ void TFrmSetGroup::cbbGroupChange() {
 }
 
 void TFrmSetGroup::LoadPeriod(int period) {
-    const auto times = store::loadDoorPeriod(store::bellDoorPresetsPath(), period);
+    const auto times = store::loadDoorPeriod(store::machineInfoPath(), period);
     for (int i = 0; i < 14; ++i)
         if (times[i]) // a stored value that is not a time leaves the picker as it is
             m_pickers[i]->setTime(*times[i]);
 }
 
 void TFrmSetGroup::LoadGroup(int group) {
-    const std::array<int, 4> periods = store::loadDoorGroup(store::bellDoorPresetsPath(), group);
+    const std::array<int, 4> periods = store::loadDoorGroup(store::machineInfoPath(), group);
     for (int i = 0; i < 4; ++i)
         m_groupPeriods[i]->setCurrentIndex(periods[i] - 1); // none: no selection
 }
@@ -184,9 +184,9 @@ void TFrmSetGroup::batchDone(ops::OperationId id) {
     if (!m_running)
         return;
     if (id == ops::OperationId::SetPeriods)
-        store::saveDoorPeriod(store::bellDoorPresetsPath(), m_sentPeriod);
+        store::saveDoorPeriod(store::machineInfoPath(), m_sentPeriod);
     else if (id == ops::OperationId::SetGroups)
-        store::saveDoorGroup(store::bellDoorPresetsPath(), m_sentGroup);
+        store::saveDoorGroup(store::machineInfoPath(), m_sentGroup);
     else
         return;
     setRunning(false);

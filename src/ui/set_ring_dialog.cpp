@@ -5,6 +5,7 @@
 #include "ops/bell_door_ops.h"
 #include "ops/prompter.h"
 #include "ops/terminal_list.h"
+#include "store/app_dir.h"
 #include "store/bell_door_presets.h"
 #include "store/texts.h"
 #include "ui/batch_controller.h"
@@ -130,7 +131,7 @@ void TFrmSetRing::addItem(const QString& time, int days) {
 }
 
 void TFrmSetRing::LoadBellList() {
-    const store::StoredBells stored = store::loadBellList(store::bellDoorPresetsPath());
+    const store::StoredBells stored = store::loadBellList(store::machineInfoPath());
     m_list->clear();
     for (const store::Bell& b : stored.bells)
         addItem(b.time, b.days);
@@ -143,7 +144,7 @@ void TFrmSetRing::SaveBellList() {
         const QTreeWidgetItem* it = m_list->topLevelItem(i);
         bells.append({it->text(0), it->data(1, Qt::UserRole).toInt()});
     }
-    store::saveBellList(store::bellDoorPresetsPath(), bells);
+    store::saveBellList(store::machineInfoPath(), bells);
 }
 
 void TFrmSetRing::ListView1Click() {

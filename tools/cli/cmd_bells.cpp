@@ -4,6 +4,7 @@
 #include "cli/cli_commands.h"
 #include "commands/bell_door_commands.h"
 #include "ops/bell_door_ops.h"
+#include "store/app_dir.h"
 #include "store/bell_door_presets.h"
 #include "store/texts.h"
 
@@ -99,7 +100,7 @@ int cmdBells(CliApp& app, const QCommandLineParser& args) {
 }
 
 int cmdBellsShow(CliApp& app, const QCommandLineParser&) {
-    const store::StoredBells stored = store::loadBellList(store::bellDoorPresetsPath());
+    const store::StoredBells stored = store::loadBellList(store::machineInfoPath());
     for (int i = 0; i < stored.bells.size(); ++i) {
         const store::Bell& b = stored.bells[i];
         app.out << (i + 1) << '\t' << b.time << '\t' << b.days << '\t' << dayNames(b.days) << '\n';
@@ -130,7 +131,7 @@ int cmdBellsSet(CliApp& app, const QCommandLineParser& args) {
         bells.append({text, days});
     }
 
-    const QString file = store::bellDoorPresetsPath();
+    const QString file = store::machineInfoPath();
     const commands::BellSchedule schedule{bells, store::loadBellList(file).firstFree};
     ops::BatchPlan plan;
     if (!planFor(app, ops::OperationId::SetBells, ops::setBellsRoutine(schedule), &plan))
@@ -152,7 +153,7 @@ int cmdDoorPeriodSet(CliApp& app, const QCommandLineParser& args) {
     const int number = words.size() == 1 ? numberIn(words[0], 1, store::kDoorPeriods) : -1;
     if (number < 0)
         return app.usageError(QStringLiteral("door-period set takes one period number, 1 to 32"));
-    const QString file = store::bellDoorPresetsPath();
+    const QString file = store::machineInfoPath();
     // The days not given keep what is stored for the period, as the dialog shows it.
     store::DoorPeriod period;
     period.number = number;
@@ -198,7 +199,7 @@ int cmdGroupSet(CliApp& app, const QCommandLineParser& args) {
         words.size() == 1 ? numberIn(words[0], store::kFirstDoorGroup, store::kLastDoorGroup) : -1;
     if (number < 0)
         return app.usageError(QStringLiteral("group set takes one group number, 2 to 16"));
-    const QString file = store::bellDoorPresetsPath();
+    const QString file = store::machineInfoPath();
     store::DoorGroup group{number, store::loadDoorGroup(file, number)};
     for (int i = 0; i < 4; ++i) {
         const QString option = QStringLiteral("period%1").arg(i + 1);
