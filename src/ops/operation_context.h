@@ -1,7 +1,9 @@
 #pragma once
 #include "session/command_context.h"
+#include "store/mem_table.h"
 
 #include <QString>
+#include <memory>
 
 namespace mirelo::ops {
 
@@ -17,8 +19,19 @@ public:
     int currentRow() const { return m_currentRow; }
     void setCurrentRow(int r) { m_currentRow = r; }
 
+    // MemUser: the users read from one terminal by a backup. Made on first use on the thread
+    // that runs the job, and kept for the context's life (one batch).
+    store::MemTable& memUser() {
+        if (!m_memUser) {
+            m_memUser = std::make_unique<store::MemTable>();
+            store::defineMemUser(*m_memUser);
+        }
+        return *m_memUser;
+    }
+
 protected:
     int m_currentRow = -1;
+    std::unique_ptr<store::MemTable> m_memUser;
 };
 
 } // namespace mirelo::ops

@@ -3,6 +3,7 @@
 #include "commands/control_commands.h"
 #include "commands/record_commands.h"
 #include "ops/record_store.h"
+#include "ops/user_transfer.h"
 #include "store/texts.h"
 
 #include <stdexcept>
@@ -78,7 +79,8 @@ QVector<Operation> buildTable() {
          .endText = texts::Msg66,
          .emptiesMemUser = true,
          .requeriesMachine = true,
-         .closesMemUser = true},
+         .closesMemUser = true,
+         .routine = userRoutine(OperationId::Backup)},
         {.id = OperationId::Restore,
          .button = "S_Restore",
          .caption = "恢复人员",
@@ -86,7 +88,8 @@ QVector<Operation> buildTable() {
          .startText = texts::Msg67,
          .perTerminalText = texts::Msg68,
          .endText = texts::Msg69,
-         .emptiesMemUser = true},
+         .emptiesMemUser = true,
+         .routine = userRoutine(OperationId::Restore)},
         {.id = OperationId::DownFP,
          .button = "S_DownFP",
          .caption = "下载指纹",
@@ -95,7 +98,8 @@ QVector<Operation> buildTable() {
          .perTerminalText = texts::Msg71,
          .endText = texts::Msg72,
          .onEmployees = true,
-         .emptiesMemUser = true},
+         .emptiesMemUser = true,
+         .routine = userRoutine(OperationId::DownFP)},
         {.id = OperationId::UpFP,
          .button = "S_UpFP",
          .caption = "上传人员及指纹",
@@ -104,7 +108,8 @@ QVector<Operation> buildTable() {
          .perTerminalText = texts::Msg74,
          .endText = texts::Msg75,
          .onEmployees = true,
-         .emptiesMemUser = true},
+         .emptiesMemUser = true,
+         .routine = userRoutine(OperationId::UpFP)},
         {.id = OperationId::DelU2,
          .button = "S_DelU2",
          .caption = "从设备删除人员",
@@ -114,7 +119,8 @@ QVector<Operation> buildTable() {
          .endText = texts::Msg78,
          .onEmployees = true,
          .emptiesMemUser = true,
-         .requeriesMachine = true},
+         .requeriesMachine = true,
+         .routine = userRoutine(OperationId::DelU2)},
         {.id = OperationId::RestoreRec,
          .button = "Button2",
          .caption = "恢复记录",

@@ -6,6 +6,7 @@ HandlerRegistry defaultHandlers() {
     HandlerRegistry r;
     addControlHandlers(r);
     addRecordHandlers(r);
+    addUserHandlers(r);
     return r;
 }
 
