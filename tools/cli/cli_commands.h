@@ -26,5 +26,11 @@ int cmdDb(CliApp& app, const QCommandLineParser& args);
 int cmdDbCheck(CliApp& app, const QCommandLineParser& args);
 int cmdEmployees(CliApp& app, const QCommandLineParser& args);
 int cmdEmployeesList(CliApp& app, const QCommandLineParser& args);
+int cmdUsers(CliApp& app, const QCommandLineParser& args);
+int cmdUsersBackup(CliApp& app, const QCommandLineParser& args);
+int cmdUsersRestore(CliApp& app, const QCommandLineParser& args);
+int cmdUsersUpload(CliApp& app, const QCommandLineParser& args);
+int cmdUsersDownloadFingerprints(CliApp& app, const QCommandLineParser& args);
+int cmdUsersDelete(CliApp& app, const QCommandLineParser& args);
 
 } // namespace mirelo::cli
