@@ -42,6 +42,10 @@ bool modelSupportsNetwork(const QString& model) {
     return model.endsWith(QLatin1Char('N'));
 }
 
+bool modelSupportsTemplates(const QString& model) {
+    return !model.contains(QLatin1String("RK-C"));
+}
+
 bool SetClock(session::CommandContext& ctx, const QString& caption, qint64 serial) {
     // The time is taken once, when the frame is built.
     return simpleCommand(ctx, caption, serial, Command::SetClock, clockData(mirelo::clock().now()),

@@ -19,6 +19,7 @@ QString modelName(const QByteArray& data);
 bool modelSupportsBells(const QString& model);             // "RK-A", "RK-B" or "RK-C"
 bool modelSupportsGroupsAndMessages(const QString& model); // "RK-B" or "RK-C"
 bool modelSupportsNetwork(const QString& model);           // name ends with "N"
+bool modelSupportsTemplates(const QString& model);         // all but "RK-C"
 
 // The command routines. Each uses the link the caller opened (ctx.link()), appends its line
 // (caption + text) to the information pane and returns true on success.

@@ -82,6 +82,8 @@ BatchResult runBatch(OperationContext& ctx, const BatchPlan& plan) {
         TerminalItem& item = result.items[row];
         if (!item.checked)
             continue;
+        if (op.emptiesMemUser)
+            ctx.memUser().clear();
         if (plan.beforeTerminal)
             plan.beforeTerminal(ctx);
         if (op.perTerminalText.present()) {
@@ -102,6 +104,8 @@ BatchResult runBatch(OperationContext& ctx, const BatchPlan& plan) {
         }
     }
 
+    if (op.closesMemUser)
+        ctx.memUser().close();
     result.stopped = op.stoppable && !ctx.running();
     if (result.stopped)
         showAndLog(ctx, store::text(texts::Msg110));

@@ -1,8 +1,10 @@
 #pragma once
 #include "session/command_context.h"
+#include "store/mem_table.h"
 
 #include <QString>
 #include <utility>
+#include <memory>
 
 namespace mirelo::ops {
 
@@ -23,9 +25,20 @@ public:
     void leaveMark() { m_leaveMark = true; }
     bool takeLeaveMark() { return std::exchange(m_leaveMark, false); }
 
+    // MemUser: the users read from one terminal by a backup. Made on first use on the thread
+    // that runs the job, and kept for the context's life (one batch).
+    store::MemTable& memUser() {
+        if (!m_memUser) {
+            m_memUser = std::make_unique<store::MemTable>();
+            store::defineMemUser(*m_memUser);
+        }
+        return *m_memUser;
+    }
+
 protected:
     int m_currentRow = -1;
     bool m_leaveMark = false;
+    std::unique_ptr<store::MemTable> m_memUser;
 };
 
 } // namespace mirelo::ops

@@ -6,6 +6,7 @@
 #include "commands/status_list_commands.h"
 #include "ops/record_store.h"
 #include "ops/terminal_settings.h"
+#include "ops/user_transfer.h"
 #include "store/texts.h"
 
 #include <stdexcept>
@@ -94,7 +95,8 @@ QVector<Operation> buildTable() {
          .endText = texts::Msg66,
          .emptiesMemUser = true,
          .requeriesMachine = true,
-         .closesMemUser = true},
+         .closesMemUser = true,
+         .routine = userRoutine(OperationId::Backup)},
         {.id = OperationId::Restore,
          .button = "S_Restore",
          .caption = "恢复人员",
@@ -102,7 +104,8 @@ QVector<Operation> buildTable() {
          .startText = texts::Msg67,
          .perTerminalText = texts::Msg68,
          .endText = texts::Msg69,
-         .emptiesMemUser = true},
+         .emptiesMemUser = true,
+         .routine = userRoutine(OperationId::Restore)},
         {.id = OperationId::DownFP,
          .button = "S_DownFP",
          .caption = "下载指纹",
@@ -111,7 +114,8 @@ QVector<Operation> buildTable() {
          .perTerminalText = texts::Msg71,
          .endText = texts::Msg72,
          .onEmployees = true,
-         .emptiesMemUser = true},
+         .emptiesMemUser = true,
+         .routine = userRoutine(OperationId::DownFP)},
         {.id = OperationId::UpFP,
          .button = "S_UpFP",
          .caption = "上传人员及指纹",
@@ -120,7 +124,8 @@ QVector<Operation> buildTable() {
          .perTerminalText = texts::Msg74,
          .endText = texts::Msg75,
          .onEmployees = true,
-         .emptiesMemUser = true},
+         .emptiesMemUser = true,
+         .routine = userRoutine(OperationId::UpFP)},
         {.id = OperationId::DelU2,
          .button = "S_DelU2",
          .caption = "从设备删除人员",
@@ -130,7 +135,8 @@ QVector<Operation> buildTable() {
          .endText = texts::Msg78,
          .onEmployees = true,
          .emptiesMemUser = true,
-         .requeriesMachine = true},
+         .requeriesMachine = true,
+         .routine = userRoutine(OperationId::DelU2)},
         {.id = OperationId::RestoreRec,
          .button = "Button2",
          .caption = "恢复记录",

@@ -1,6 +1,6 @@
 #include "store/bell_door_presets.h"
 
-#include "store/app_dir.h"
+
 #include "store/profile_file.h"
 
 #include <QRegularExpression>

@@ -1,4 +1,6 @@
 #pragma once
+#include "store/app_dir.h"
+
 #include <QString>
 #include <QTime>
 #include <QVector>

@@ -2,6 +2,7 @@
 
 #include "ops/operation_worker.h"
 #include "ops/terminal_list.h"
+#include "personnel/employee_grid_model.h"
 #include "store/data_module.h"
 #include "store/mem_table.h"
 #include "ui/main_window.h"
@@ -85,6 +86,26 @@ bool BatchController::employeesSelected() const {
     return grid && grid->selectionModel() && grid->selectionModel()->hasSelection();
 }
 
+ops::EmployeeSnapshot BatchController::selectedEmployees() const {
+    using Grid = personnel::EmployeeGridModel;
+    ops::EmployeeSnapshot out;
+    const QTableView* grid = m_ui.employeeGrid;
+    if (!grid || !grid->selectionModel() || !grid->model())
+        return out;
+    const QAbstractItemModel* m = grid->model();
+    for (const QModelIndex& r : grid->selectionModel()->selectedRows()) {
+        const auto cell = [&](int column) { return m->index(r.row(), column).data().toString(); };
+        out.append({.userid = cell(Grid::ColUserid),
+                    .cardnum = cell(Grid::ColCardnum),
+                    .name = cell(Grid::ColName),
+                    .pwd = cell(Grid::ColPwdText),
+                    .mgFlag = cell(Grid::ColMgFlag),
+                    .groupid = cell(Grid::ColGroupid),
+                    .userFlag = cell(Grid::ColUserFlag)});
+    }
+    return out;
+}
+
 int BatchController::selectedTerminalRow() const {
     const QListView* view = m_ui.terminalList;
     if (!view || !view->selectionModel())
@@ -111,6 +132,8 @@ void BatchController::setWindowEnabled(const ops::Operation& op, bool on) {
 
 bool BatchController::startBatch(ops::OperationId id, ops::TerminalRoutine routine) {
     const ops::Operation& op = ops::operation(id);
+    if (!routine && op.onEmployees)
+        routine = ops::userRoutine(id, selectedEmployees());
     if (!routine)
         routine = op.routine;
     // A row without terminal commands: the button does nothing.

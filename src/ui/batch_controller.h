@@ -1,6 +1,7 @@
 #pragma once
 #include "ops/batch_runner.h"
 #include "ops/operations.h"
+#include "ops/user_transfer.h"
 #include "ui/widget_lock.h"
 
 #include <QHash>
@@ -55,7 +56,8 @@ public:
     BatchController(TFrmMain& window, const Widgets& widgets);
 
     // Runs operation `id` over the ticked terminals as its button does. `routine` replaces the
-    // table's (a dialog's batch passes its fields this way). False when nothing was started:
+    // table's (a dialog's batch passes its fields this way); the employee operations get a
+    // snapshot of the selected employees. False when nothing was started:
     // refused (Msg40 / NoSelected), cancelled, or no routine.
     bool startBatch(ops::OperationId id, ops::TerminalRoutine routine = {});
     // A batch of this controller is queued or running.
@@ -74,6 +76,8 @@ private:
     void connectButtons();
     int selectedTerminalRow() const;
     bool employeesSelected() const;
+    // The selected rows of the employee grid, in selection order, with the values it shows.
+    ops::EmployeeSnapshot selectedEmployees() const;
     void setWindowEnabled(const ops::Operation& op, bool on);
     void onJobFinished(int id);
     void onJobFailed(int id, const QString& what);

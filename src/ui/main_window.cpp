@@ -213,6 +213,13 @@ void TFrmMain::createControllers() {
                                         .starters = operationStarters(),
                                         .batchButtons = m_batchButtons,
                                         .singleActions = m_singleActions});
+    // A user transfer may add employees, change rights and write template files.
+    connect(m_batchController.get(), &BatchController::batchFinished, this,
+            [this](ops::OperationId id) {
+                if (id == ops::OperationId::Backup || id == ops::OperationId::DownFP ||
+                    id == ops::OperationId::DelU2)
+                    m_personnelPanel->reloadEmployees();
+            });
     // The live tab, the scheduled download and the speech thread.
     m_monitorController = std::make_unique<MonitorController>(
         *this, MonitorController::Widgets{.start = m_start,

@@ -301,6 +301,14 @@ void PersonnelPanel::reloadGrid() {
         m_grid->selectionModel()->select(rows, QItemSelectionModel::Select);
 }
 
+void PersonnelPanel::reloadEmployees() {
+    // Before the grid was first filled there is no query to run again.
+    if (m_w.dataModule().userQuery().sql.isEmpty())
+        refresh();
+    else
+        reloadGrid();
+}
+
 void PersonnelPanel::cxTreeView1Click() {
     filterByDept(true);
 }

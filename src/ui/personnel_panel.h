@@ -74,6 +74,9 @@ public:
     const personnel::DeptTree& deptTree() const { return m_dept; }
     // The selected employees' numbers, in selection order.
     QStringList selectedUserids() const;
+    // After a user transfer: the employees, their rights and template files shown again, the
+    // selection kept.
+    void reloadEmployees();
     // The selected department node; -1 when none.
     int selectedDeptNode() const;
     void selectDeptNode(int node);

@@ -4,6 +4,7 @@
 #include "ops/operation_worker.h"
 #include "ops/terminal_list.h"
 #include "ops/terminal_registry.h"
+#include "personnel/employee_grid_model.h"
 #include "scripted_prompter.h"
 #include "store/app_dir.h"
 #include "store/database.h"
@@ -24,6 +25,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTableView>
 #include <QTcpServer>
 #include <QThread>
 #include <QToolButton>
@@ -245,6 +247,44 @@ TEST_F(BatchWindowTest, ContextMenuOpensTheDoorAndAsksBeforeClearingAdministrato
     EXPECT_EQ(list().item(1).image, 0);
     EXPECT_EQ(list().item(0).image, 1);
     EXPECT_EQ(m_b.state().doorOpenings, 2);
+}
+
+} // namespace
+
+namespace {
+
+// The user transfers from the ribbon: a backup brings the terminal's users into the grid with
+// their terminal, and the employee operations take the selected rows in selection order.
+TEST_F(BatchWindowTest, BackupFillsTheGridAndDeletionTakesTheSelectedEmployees) {
+    using Grid = mirelo::personnel::EmployeeGridModel;
+    m_a.editState([](termsim::TerminalState& s) { termsim::seedUsers(s, 3, 1); });
+    list().setChecked(1, false);
+    list().setChecked(2, false);
+
+    child<QToolButton>("S_Backup")->click();
+    ASSERT_TRUE(waitFor([&] { return m_finished == 1; }));
+    EXPECT_EQ(infoTexts().last(), "1[Front]备份人员完成");
+    auto* grid = child<QTableView>("cxGrid2");
+    const QAbstractItemModel* m = grid->model();
+    ASSERT_EQ(m->rowCount(), 3);
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ(m->index(r, Grid::ColTerminals).data().toString(), "1") << r;
+
+    // Employees 3, then 1: deleted on the terminal in that order, their rights with them.
+    QItemSelectionModel* sel = grid->selectionModel();
+    sel->clearSelection();
+    for (int r : {2, 0})
+        sel->select(m->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    child<QToolButton>("S_DelU2")->click();
+    EXPECT_FALSE(grid->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return m_finished == 2; }));
+    EXPECT_EQ(infoTexts().last(), "1[Front]从设备删除人员完成");
+    ASSERT_EQ(m_a.state().userList.size(), 1u);
+    EXPECT_EQ(m_a.state().userList[0].number(), 2u);
+    EXPECT_TRUE(grid->isEnabled());
+    EXPECT_EQ(m->index(0, Grid::ColTerminals).data().toString(), "");
+    EXPECT_EQ(m->index(1, Grid::ColTerminals).data().toString(), "1");
+    EXPECT_EQ(m->index(2, Grid::ColTerminals).data().toString(), "");
 }
 
 } // namespace

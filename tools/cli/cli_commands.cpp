@@ -21,6 +21,12 @@ QCommandLineOption unlistedYes() {
     return o;
 }
 
+QCommandLineOption employeeOption() {
+    return valued("employee", "N",
+                  "an employee number; repeat it (or separate numbers by commas)\n"
+                  "for more, taken in the order given");
+}
+
 QList<QCommandLineOption> dayRange() {
     return {valued("from", "YYYY-MM-DD", "the first day (required)"),
             valued("to", "YYYY-MM-DD", "the last day (required)")};
@@ -82,6 +88,45 @@ const QVector<CliCommand>& commandTable() {
                   .options = {valued("dept", "ID",
                                      "only that department and the departments below it")},
                   .run = cmdEmployeesList},
+             }},
+        {.name = "users",
+         .summary = "Move users and fingerprints between the terminals and the database.",
+         // Its usage lists the actions' options, --yes of delete among them.
+         .asks = true,
+         .run = cmdUsers,
+         .actions =
+             {
+                 {.name = "backup",
+                  .summary = "Every user of the terminals into the database, and their "
+                             "fingerprints into Template/.",
+                  .needsTerminals = true,
+                  .run = cmdUsersBackup},
+                 {.name = "restore",
+                  .summary = "Every employee with rights on a terminal back to it, with "
+                             "their fingerprints.",
+                  .needsTerminals = true,
+                  .run = cmdUsersRestore},
+                 {.name = "upload",
+                  .summary = "The employees named to the terminals they have rights on, with "
+                             "their fingerprints.",
+                  .usage = "--employee N [--employee N...]",
+                  .options = {employeeOption()},
+                  .needsTerminals = true,
+                  .run = cmdUsersUpload},
+                 {.name = "download-fingerprints",
+                  .summary = "The fingerprints of the employees named into Template/.",
+                  .usage = "--employee N [--employee N...]",
+                  .options = {employeeOption()},
+                  .needsTerminals = true,
+                  .run = cmdUsersDownloadFingerprints},
+                 {.name = "delete",
+                  .summary = "Delete the employees named on the terminals, and their rights "
+                             "there (asks first).",
+                  .usage = "--employee N [--employee N...] [--yes]",
+                  .options = {employeeOption()},
+                  .needsTerminals = true,
+                  .asks = true,
+                  .run = cmdUsersDelete},
              }},
         {.name = "sync-time",
          .summary = "Set the terminals' clocks to this computer's time.",

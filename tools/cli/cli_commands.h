@@ -44,5 +44,11 @@ int cmdDoorPeriod(CliApp& app, const QCommandLineParser& args);
 int cmdDoorPeriodSet(CliApp& app, const QCommandLineParser& args);
 int cmdGroup(CliApp& app, const QCommandLineParser& args);
 int cmdGroupSet(CliApp& app, const QCommandLineParser& args);
+int cmdUsers(CliApp& app, const QCommandLineParser& args);
+int cmdUsersBackup(CliApp& app, const QCommandLineParser& args);
+int cmdUsersRestore(CliApp& app, const QCommandLineParser& args);
+int cmdUsersUpload(CliApp& app, const QCommandLineParser& args);
+int cmdUsersDownloadFingerprints(CliApp& app, const QCommandLineParser& args);
+int cmdUsersDelete(CliApp& app, const QCommandLineParser& args);
 
 } // namespace mirelo::cli

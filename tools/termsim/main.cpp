@@ -131,6 +131,15 @@ int main(int argc, char** argv) {
         QStringLiteral("seed-records"),
         QStringLiteral("Add N punches of random users at start, one minute apart up to now."),
         QStringLiteral("N"));
+    const QCommandLineOption seedUsersOpt(
+        QStringLiteral("seed-users"),
+        QStringLiteral("Replace the users with N made-up users, both fingers enrolled."),
+        QStringLiteral("N"));
+    const QCommandLineOption refuseUsers(
+        QStringLiteral("refuse-users"),
+        QStringLiteral("Refuse the users of each written batch whose bit is set in MASK "
+                       "(0x.. or decimal; bit 0 the first user)."),
+        QStringLiteral("MASK"));
     const QCommandLineOption punchEvery(
         QStringLiteral("punch-every"),
         QStringLiteral("Add a punch of a random user every SECONDS while running."),
@@ -138,6 +147,7 @@ int main(int argc, char** argv) {
     p.addOptions({listen, noTcp,     allowRemote, serial, noPacing,   state,      serialNumber,
                   model,  strictId,  noReply,     badCrc, notice,     noticeOnly, junkBefore,
                   split,  junkAfter, delay,       refuse, closeAfter, seed,       punchEvery});
+    p.addOptions({seedUsersOpt, refuseUsers});
     p.process(app);
     if (!p.positionalArguments().isEmpty())
         return usageError(
@@ -175,6 +185,20 @@ int main(int argc, char** argv) {
         o.seedRecords = p.value(seed).toInt(&ok);
         if (!ok || o.seedRecords < 0 || o.seedRecords > 0xFFFFFF)
             return usageError(QStringLiteral("--seed-records takes a number up to 16777215"));
+    }
+    if (p.isSet(seedUsersOpt)) {
+        o.seedUsers = p.value(seedUsersOpt).toInt(&ok);
+        if (!ok || o.seedUsers < 0 || o.seedUsers > 65535)
+            return usageError(QStringLiteral("--seed-users takes a number up to 65535"));
+    }
+    if (p.isSet(refuseUsers)) {
+        const QString m = p.value(refuseUsers);
+        const uint v = m.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)
+                           ? m.mid(2).toUInt(&ok, 16)
+                           : m.toUInt(&ok, 10);
+        if (!ok || v > 0xFFFF)
+            return usageError(QStringLiteral("--refuse-users takes a 16-bit mask, e.g. 0x0002"));
+        o.refuseUserMask = static_cast<int>(v);
     }
     if (p.isSet(punchEvery)) {
         o.punchEverySecs = p.value(punchEvery).toInt(&ok);

@@ -63,6 +63,22 @@ TEST(TerminalStateFile, RoundTripKeepsEverything) {
     EXPECT_EQ(back, s);
 }
 
+TEST(TerminalStateFile, UsersAndTemplatesAreKeptAndCounted) {
+    TerminalState s;
+    seedUsers(s, 3, 9);
+    EXPECT_EQ(s.users, 3u);
+    EXPECT_EQ(s.fingerprints, 6u);
+    s.userList[1].templates[1].clear();
+    s.refuseUserMask = 0x0002;
+
+    const QString file = mirelo::testing::makeTempDir() + QStringLiteral("t.json");
+    ASSERT_TRUE(saveState(file, s));
+    TerminalState back;
+    back.users = 40;
+    ASSERT_TRUE(loadState(file, back));
+    EXPECT_EQ(back, s);
+}
+
 TEST(TerminalStateFile, HandWrittenFileFillsWhatItNames) {
     const QString file = mirelo::testing::makeTempDir() + QStringLiteral("t.json");
     QFile f(file);

@@ -8,6 +8,7 @@ HandlerRegistry defaultHandlers() {
     addRecordHandlers(r);
     addParamHandlers(r);
     addBellHandlers(r);
+    addUserHandlers(r);
     return r;
 }
 

@@ -53,6 +53,7 @@ void addControlHandlers(HandlerRegistry& r); // 0x39, 0x3D, 0x48, 0x4F, 0x5E
 void addRecordHandlers(HandlerRegistry& r);  // 0x3C, 0x40, 0x41, 0x4E
 void addParamHandlers(HandlerRegistry& r);   // 0x30-0x33, 0x70, 0x71
 void addBellHandlers(HandlerRegistry& r);    // 0x51, 0x53, 0x55
+void addUserHandlers(HandlerRegistry& r);    // 0x44, 0x45, 0x4C, 0x72, 0x73
 
 HandlerRegistry defaultHandlers();
 

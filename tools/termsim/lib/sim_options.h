@@ -16,6 +16,8 @@ struct SimOptions {
     bool checkIdentifier = false; // answer only frames addressed to this serial
     int seedRecords = 0;          // punches added at start, one minute apart up to now
     int punchEverySecs = 0;       // > 0: a new punch by a random user this often
+    int seedUsers = 0;            // > 0: the users are replaced by this many made-up ones
+    int refuseUserMask = -1;      // >= 0: users of a written batch refused by this mask
 };
 
 } // namespace mirelo::termsim

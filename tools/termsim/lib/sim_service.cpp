@@ -39,6 +39,10 @@ bool SimService::start() {
     if (m_options.seedRecords > 0)
         seedRecords(state, m_options.seedRecords, state.terminalNow(mirelo::clock().now()),
                     static_cast<quint32>(state.serial));
+    if (m_options.seedUsers > 0)
+        seedUsers(state, m_options.seedUsers, static_cast<quint32>(state.serial));
+    if (m_options.refuseUserMask >= 0)
+        state.refuseUserMask = static_cast<std::uint16_t>(m_options.refuseUserMask);
     m_sim = std::make_unique<Simulator>(state, m_options.stateFile);
     m_sim->setCheckIdentifier(m_options.checkIdentifier);
     if (!m_options.stateFile.isEmpty()) {

@@ -72,6 +72,37 @@ void blockFrom(const QJsonObject& o, const char* key, QByteArray& block) {
         block = bytes;
 }
 
+// A user as hex texts: the record and the two templates ("" for none).
+QJsonArray usersToJson(const std::vector<SimUser>& list) {
+    QJsonArray out;
+    for (const SimUser& u : list)
+        out.append(
+            QJsonObject{{QStringLiteral("record"), QString::fromLatin1(u.record.toHex())},
+                        {QStringLiteral("finger1"), QString::fromLatin1(u.templates[0].toHex())},
+                        {QStringLiteral("finger2"), QString::fromLatin1(u.templates[1].toHex())}});
+    return out;
+}
+
+std::vector<SimUser> usersFromJson(const QJsonArray& a) {
+    std::vector<SimUser> list;
+    for (const auto& v : a) {
+        const QJsonObject o = v.toObject();
+        SimUser u;
+        u.record = QByteArray::fromHex(o.value(QStringLiteral("record")).toString().toLatin1());
+        if (u.record.size() != kUserRecordSize)
+            continue;
+        const char* keys[] = {"finger1", "finger2"};
+        for (int f = 0; f < 2; ++f) {
+            const QByteArray t =
+                QByteArray::fromHex(o.value(QLatin1String(keys[f])).toString().toLatin1());
+            if (t.size() == kTemplateSize)
+                u.templates[f] = t;
+        }
+        list.push_back(u);
+    }
+    return list;
+}
+
 } // namespace
 
 QByteArray defaultBasicParams() {
@@ -80,6 +111,10 @@ QByteArray defaultBasicParams() {
 
 QByteArray defaultAdvancedParams() {
     return QByteArray::fromHex("01FF0000000100050003E805");
+}
+
+std::uint64_t SimUser::number() const {
+    return record.size() >= 5 ? getBigEndian(record, 0, 5) : 0;
 }
 
 QByteArray encodeRecord(const SimRecord& r) {
@@ -153,23 +188,30 @@ QJsonObject TerminalState::toJson() const {
     QJsonArray recs;
     for (const auto& r : records)
         recs.append(recordToJson(r));
-    return {{QStringLiteral("serial"), static_cast<qint64>(serial)},
-            {QStringLiteral("model"), model},
-            {QStringLiteral("clockOffsetSecs"), clockOffsetSecs},
-            {QStringLiteral("users"), static_cast<qint64>(users)},
-            {QStringLiteral("fingerprints"), static_cast<qint64>(fingerprints)},
-            {QStringLiteral("passwords"), static_cast<qint64>(passwords)},
-            {QStringLiteral("cards"), static_cast<qint64>(cards)},
-            {QStringLiteral("admins"), static_cast<qint64>(admins)},
-            {QStringLiteral("doorOpenings"), static_cast<qint64>(doorOpenings)},
-            {QStringLiteral("basicParams"), QString::fromLatin1(basicParams.toHex())},
-            {QStringLiteral("advancedParams"), QString::fromLatin1(advancedParams.toHex())},
-            {QStringLiteral("statusList"), QString::fromLatin1(statusList.toHex())},
-            {QStringLiteral("bells"), tableToJson(bellTable)},
-            {QStringLiteral("doorPeriods"), tableToJson(doorPeriods)},
-            {QStringLiteral("doorGroups"), tableToJson(doorGroups)},
-            {QStringLiteral("records"), recs},
-            {QStringLiteral("newRecordIndex"), static_cast<qint64>(newRecordIndex)}};
+    QJsonObject o{{QStringLiteral("serial"), static_cast<qint64>(serial)},
+                  {QStringLiteral("model"), model},
+                  {QStringLiteral("clockOffsetSecs"), clockOffsetSecs},
+                  {QStringLiteral("users"), static_cast<qint64>(users)},
+                  {QStringLiteral("fingerprints"), static_cast<qint64>(fingerprints)},
+                  {QStringLiteral("passwords"), static_cast<qint64>(passwords)},
+                  {QStringLiteral("cards"), static_cast<qint64>(cards)},
+                  {QStringLiteral("admins"), static_cast<qint64>(admins)},
+                  {QStringLiteral("doorOpenings"), static_cast<qint64>(doorOpenings)},
+                  {QStringLiteral("basicParams"), QString::fromLatin1(basicParams.toHex())},
+                  {QStringLiteral("advancedParams"), QString::fromLatin1(advancedParams.toHex())},
+                  {QStringLiteral("statusList"), QString::fromLatin1(statusList.toHex())},
+                  {QStringLiteral("bells"), tableToJson(bellTable)},
+                  {QStringLiteral("doorPeriods"), tableToJson(doorPeriods)},
+                  {QStringLiteral("doorGroups"), tableToJson(doorGroups)},
+                  {QStringLiteral("records"), recs},
+                  {QStringLiteral("newRecordIndex"), static_cast<qint64>(newRecordIndex)}};
+    // A terminal that only counts its users (seeded punches, tests of the counts) keeps its
+    // count; one that holds users is counted from them when read back.
+    if (!userList.empty())
+        o.insert(QStringLiteral("userList"), usersToJson(userList));
+    if (refuseUserMask != 0)
+        o.insert(QStringLiteral("refuseUserMask"), int(refuseUserMask));
+    return o;
 }
 
 void TerminalState::mergeJson(const QJsonObject& o) {
@@ -203,6 +245,13 @@ void TerminalState::mergeJson(const QJsonObject& o) {
         // A file listing records but no pointer offers all of them as new.
         newRecordIndex = 0;
     }
+    if (o.value(QStringLiteral("userList")).isArray()) {
+        userList = usersFromJson(o.value(QStringLiteral("userList")).toArray());
+        users = static_cast<std::uint32_t>(userList.size());
+    }
+    if (o.value(QStringLiteral("refuseUserMask")).isDouble())
+        refuseUserMask =
+            static_cast<std::uint16_t>(o.value(QStringLiteral("refuseUserMask")).toInt());
     if (o.value(QStringLiteral("newRecordIndex")).isDouble())
         newRecordIndex = static_cast<std::size_t>(
             std::max<qint64>(0, o.value(QStringLiteral("newRecordIndex")).toInteger()));

@@ -35,6 +35,19 @@ struct SimBell {
     bool operator==(const SimBell&) const = default;
 };
 
+// One user as the terminal keeps it: the 30-byte record as last written (employee number in
+// bytes 0..4) and the templates of both fingers (338 bytes each, empty when not enrolled).
+struct SimUser {
+    QByteArray record;
+    QByteArray templates[2];
+
+    std::uint64_t number() const;
+    bool operator==(const SimUser&) const = default;
+};
+
+constexpr int kUserRecordSize = 30;
+constexpr int kTemplateSize = 338;
+
 // The 14-byte wire layout: user (5, first byte 0), time (4), flag, status, work code (3).
 QByteArray encodeRecord(const SimRecord& r);
 std::optional<SimRecord> decodeRecord(const QByteArray& bytes, qsizetype offset = 0);
@@ -75,6 +88,15 @@ struct TerminalState {
     std::array<std::array<std::uint8_t, 4>, 15> doorGroups{};
 
     std::vector<SimRecord> records;
+    // The users (handlers_users.cpp). Writing or deleting users sets `users` and `fingerprints`
+    // to what the list holds.
+    std::vector<SimUser> userList;
+    // Users of a written batch whose bit is set here are refused (bit 0: the first user).
+    std::uint16_t refuseUserMask = 0;
+    // Where the user reads stand, as for the records. Not kept in the state file.
+    std::size_t userCursor = 0;
+    std::size_t lastUserPageStart = 0;
+    std::size_t lastUserPageCount = 0;
     std::size_t newRecordIndex = 0; // records from here on have not been collected
     // Where the record reads stand: the next batch starts at readCursor (read mode 0); the
     // last batch sent is the one read mode 0x10 sends again. Not kept in the state file.
@@ -101,6 +123,9 @@ struct TerminalState {
 // at `until`; addRandomPunch appends one at `now`.
 void seedRecords(TerminalState& s, int count, const QDateTime& until, quint32 seed);
 void addRandomPunch(TerminalState& s, const QDateTime& now, QRandomGenerator& rng);
+// Users 1 to `count` with names, every third with a password, every second with a card and both
+// fingers enrolled with templates made up from `seed`; replaces the user list.
+void seedUsers(TerminalState& s, int count, quint32 seed);
 
 // Whole-file load and save. save() replaces the file atomically so a crash never leaves half a
 // state.
