@@ -124,6 +124,7 @@ public slots:
     void S_BlackClick();
     void S_SilverClick();
     void S_BaseSetClick();
+    void S_OPClick();
     void S_DBClick();
     void S_ExitClick();
     void SP_StopClick();
