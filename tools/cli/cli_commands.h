@@ -26,5 +26,8 @@ int cmdDb(CliApp& app, const QCommandLineParser& args);
 int cmdDbCheck(CliApp& app, const QCommandLineParser& args);
 int cmdEmployees(CliApp& app, const QCommandLineParser& args);
 int cmdEmployeesList(CliApp& app, const QCommandLineParser& args);
+int cmdPassword(CliApp& app, const QCommandLineParser& args);
+int cmdPasswordSet(CliApp& app, const QCommandLineParser& args);
+int cmdPasswordClear(CliApp& app, const QCommandLineParser& args);
 
 } // namespace mirelo::cli
