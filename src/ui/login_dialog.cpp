@@ -43,6 +43,7 @@ TFrmLogin::TFrmLogin(const QString& adminPassword, Scheme scheme, ops::Prompter&
     U_Pass = new QLineEdit(this);
     U_Pass->setObjectName(QStringLiteral("U_Pass"));
     U_Pass->setEchoMode(QLineEdit::Password);
+    U_Pass->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // "*"
     U_Pass->setGeometry(130, 82, 190, 24);
 
     SP_OK = new QPushButton(QStringLiteral("确定(&O)"), this);
@@ -92,13 +93,20 @@ void TFrmLogin::FormShow() {
     Label2->adjustSize();
     Label2->move((width() - Label2->width()) / 2, (kDragBand - Label2->height()) / 2);
     const QColor text = ribbonTextColor(m_scheme);
-    for (QWidget* w : {static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label1),
-                       static_cast<QWidget*>(SP_OK), static_cast<QWidget*>(SP_Exit)}) {
-        QPalette pal = w->palette();
+    for (QLabel* l : {Label2, Label1}) {
+        QPalette pal = l->palette();
         pal.setColor(QPalette::WindowText, text);
-        pal.setColor(QPalette::ButtonText, text);
-        w->setPalette(pal);
+        l->setPalette(pal);
     }
+    // The buttons are drawn over the background, so the scheme's text colour reads on them.
+    const QString button =
+        QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %2;"
+                       " border-radius: 3px; padding: 4px; }"
+                       "QPushButton:hover { background: rgba(255, 255, 255, 48); }"
+                       "QPushButton:pressed { background: rgba(0, 0, 0, 48); }")
+            .arg(text.name(), schemeColors(m_scheme).groupBorder.name());
+    SP_OK->setStyleSheet(button);
+    SP_Exit->setStyleSheet(button);
     Image1->setPixmap(background(m_scheme, size()));
     Image1->lower();
     if (const QScreen* scr = screen())

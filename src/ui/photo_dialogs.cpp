@@ -29,6 +29,7 @@ PhotoDialog::PhotoDialog(const QString& objectName, const QString& title, ops::P
     m_view->canvas()->setAspect(kAspect);
 
     m_side = new QWidget(this);
+    m_side->setMinimumWidth(150);
     m_sideLayout = new QVBoxLayout(m_side);
     m_sideLayout->setContentsMargins(0, 0, 0, 0);
 

@@ -24,6 +24,7 @@ TFrmSetPwd::TFrmSetPwd(AppState& state, ops::Prompter& prompter, const QString& 
         auto* e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(name));
         e->setEchoMode(QLineEdit::Password);
+        e->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // "*"
         e->setMaxLength(kMaxLength);
         e->setMinimumWidth(180);
         auto* l = new QLabel(QString::fromUtf8(caption), this);

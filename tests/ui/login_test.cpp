@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -35,6 +36,15 @@ const QString kErrorPwd2 =
 const QString kErrorPwd1 =
     QStringLiteral("管理员密码输入错误，还有 1 次机会，\r\n请重新输入您的密码！");
 const QString kAutoExit = QStringLiteral("管理员密码输入错误，系统终止运行！");
+
+// Saves a picture of a widget when MIRELO_SHOTS names a folder.
+void shot(QWidget* w, const char* name) {
+    const QString dir = qEnvironmentVariable("MIRELO_SHOTS");
+    if (dir.isEmpty() || !w)
+        return;
+    QApplication::processEvents();
+    w->grab().save(QDir(dir).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
+}
 
 void press(QWidget* w, int key) {
     QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
@@ -190,6 +200,8 @@ TEST_F(LoginTest, SetPasswordDialogChecksAndWrites) {
         QFile::remove(m_dir + QStringLiteral("DOZurov.dat"));
         m_prompter.informations.clear();
         TFrmSetPwd dlg(state, m_prompter, m_dir);
+        dlg.show();
+        shot(&dlg, "TFrmSetPwd");
         for (auto* e : dlg.findChildren<QLineEdit*>())
             EXPECT_EQ(e->maxLength(), 50);
         dlg.findChild<QLineEdit*>("OldPass")->setText(QString::fromUtf8(c.oldPass));
@@ -216,6 +228,7 @@ TEST_F(LoginTest, LoginMovesByItsTitle) {
     TFrmLogin dlg("x", Scheme::Black, prompter);
     dlg.show();
     QApplication::processEvents();
+    shot(&dlg, "TFrmLogin");
     const QPoint start = dlg.pos();
     auto drag = [&](QWidget* on, QPoint at, QPoint by) {
         const QPointF global = on->mapToGlobal(QPointF(at));
@@ -237,6 +250,9 @@ TEST_F(LoginTest, LoginMovesByItsTitle) {
     drag(image, QPoint(10, 5), QPoint(-10, 5));
     EXPECT_EQ(dlg.pos(), start + QPoint(30, 35));
 
+    auto* pass = dlg.findChild<QLineEdit*>("U_Pass");
+    pass->setText("ab");
+    EXPECT_EQ(pass->displayText(), "**");
     auto* title = dlg.findChild<QLabel*>("Label2");
     EXPECT_NEAR(title->geometry().center().x(), dlg.width() / 2, 1);
     const QSize s(TFrmLogin::kWidth, TFrmLogin::kHeight);

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCameraDevice>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QMediaDevices>
 #include <QMouseEvent>
@@ -23,6 +24,15 @@ using mirelo::ui::TFrmPhoto;
 using mirelo::ui::TFrmPicture;
 
 namespace {
+
+// Saves a picture of a widget when MIRELO_SHOTS names a folder.
+void shot(QWidget* w, const char* name) {
+    const QString dir = qEnvironmentVariable("MIRELO_SHOTS");
+    if (dir.isEmpty() || !w)
+        return;
+    QApplication::processEvents();
+    w->grab().save(QDir(dir).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
+}
 
 const QString kNoArea = QStringLiteral("尚未选择任何区域！");
 const QString kWrongSize = QStringLiteral("照片尺寸不对，请选择合适的图片范围裁剪后保存！");
@@ -70,6 +80,8 @@ TEST_F(PhotoDialogsTest, FilePictureIsCroppedToExactly100PixelsWide) {
 
     // A 50 x 60 selection over the green square's corner, crossing into the red half.
     dlg.view()->canvas()->setSelection(QRect(180, 90, 50, 60));
+    dlg.show();
+    shot(&dlg, "TFrmPicture");
     child(&dlg, "S_Cut")->click();
     const QImage cut = dlg.picture();
     EXPECT_EQ(cut.size(), QSize(100, 120));
@@ -191,6 +203,7 @@ TEST_F(PhotoDialogsTest, CameraDialogWithoutACamera) {
     EXPECT_TRUE(QFile::exists(dlg.workingFilePath()));
     EXPECT_EQ(dlg.picture(), frame);
     dlg.view()->canvas()->setSelection(QRect(0, 0, 200, 240));
+    shot(&dlg, "TFrmPhoto");
     dlg.S_CutClick();
     EXPECT_EQ(dlg.picture().size(), QSize(100, 120));
     dlg.S_RestoreClick();
