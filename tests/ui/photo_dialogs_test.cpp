@@ -1,7 +1,12 @@
 // The photo dialogs: a file picture cropped to 100 pixels wide, the save refusal for any other
 // width, restore after two crops, the portrait selection, and the camera dialog without a camera.
 #include "scripted_prompter.h"
+#include "store/app_dir.h"
+#include "store/language.h"
 #include "support/test_support.h"
+#include "ui/main_window.h"
+#include "ui/personnel_edit_user.h"
+#include "ui/personnel_panel.h"
 #include "ui/photo_camera_dialog.h"
 #include "ui/photo_dialogs.h"
 #include "ui/photo_view.h"
@@ -11,11 +16,14 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMediaDevices>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QSlider>
+#include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using mirelo::testing::ScriptedPrompter;
@@ -212,6 +220,59 @@ TEST_F(PhotoDialogsTest, CameraDialogWithoutACamera) {
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_FALSE(QFile::exists(m_dir + QStringLiteral("Temp.bmp")));
     EXPECT_TRUE(dlg.photo().isNull());
+}
+
+// The employee dialog's buttons, as the window wires them: the file dialog's saved photo shows
+// in the photo box, and the clear button empties it.
+TEST_F(PhotoDialogsTest, EmployeeDialogTakesThePhotoFromTheFileDialog) {
+    mirelo::store::setAppDir(m_dir);
+    mirelo::store::resetLanguageState();
+    const QString file = pictureFile();
+    mirelo::ui::TFrmMain w(&m_prompter);
+    ASSERT_TRUE(w.startupComplete());
+    int stage = 0;
+    bool shown = false;
+    bool cleared = false;
+    QTimer poll;
+    poll.setInterval(5);
+    int ticks = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* top = QApplication::activeModalWidget();
+        // A step that never comes: close what is open rather than hang.
+        if (++ticks > 3000) {
+            if (auto* dlg = qobject_cast<QDialog*>(top))
+                dlg->reject();
+            return;
+        }
+        auto* edit = qobject_cast<mirelo::ui::TFrmEditUser*>(top);
+        auto* picture = qobject_cast<TFrmPicture*>(top);
+        if (stage == 0 && edit) {
+            stage = 1;
+            QTimer::singleShot(0, edit,
+                               [edit] { edit->findChild<QToolButton*>("SpeedButton1")->click(); });
+        } else if (stage == 1 && picture) {
+            stage = 2;
+            picture->selectFile(file);
+            picture->view()->canvas()->setSelection(QRect(0, 0, 50, 60));
+            child(picture, "S_Cut")->click();
+            child(picture, "S_Save")->click();
+        } else if (stage == 2 && edit) {
+            stage = 3;
+            shown = edit->hasPhoto() && !edit->findChild<QLabel*>("Img_P")->pixmap().isNull();
+            edit->findChild<QToolButton*>("SpeedButton3")->click();
+            cleared = !edit->hasPhoto();
+            edit->reject();
+            poll.stop();
+        }
+    });
+    poll.start();
+    w.personnelPanel().S_AddUClick();
+    EXPECT_EQ(stage, 3);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(cleared);
+    EXPECT_TRUE(m_prompter.informations.isEmpty())
+        << m_prompter.informations.join('|').toStdString();
+    mirelo::store::resetLanguageState();
 }
 
 } // namespace
