@@ -4,6 +4,7 @@
 #include "store/database.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <algorithm>
 
@@ -35,6 +36,20 @@ int dialogTimeout(const QString& text, int ifEmpty, int upper) {
 }
 
 } // namespace
+
+// The file holds the administrator password in a form anyone can unscramble: outside Windows it
+// is created readable and writable by its owner only. The writes replace the file through a
+// temporary one that takes over the permissions of the file it replaces.
+void SettingsFile::createPrivately() {
+#ifndef Q_OS_WIN
+    if (QFile::exists(m_file.path()))
+        return;
+    QFile f(m_file.path());
+    // Another writer that got there first made it already; the write goes on either way.
+    (void)f.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#endif
+}
 
 SettingsFile::SettingsFile(const QString& appDir)
     : m_appDir(withSlash(appDir)), m_file(m_appDir + QLatin1String(kFileName)) {}
@@ -83,6 +98,7 @@ Settings SettingsFile::read(int screenWidth, int screenHeight) const {
 }
 
 bool SettingsFile::writeBaseSettings(const Settings& s) {
+    createPrivately();
     bool ok = m_file.writeInt(kSysControl, QStringLiteral("COM_RespTimeout"), s.comRespTimeout);
     ok &= m_file.writeInt(kSysControl, QStringLiteral("NET_RespTimeout"), s.netRespTimeout);
     ok &= m_file.writeBool(kSysControl, QStringLiteral("AutoDisconnect"), s.autoDisconnect);
@@ -92,14 +108,25 @@ bool SettingsFile::writeBaseSettings(const Settings& s) {
 }
 
 bool SettingsFile::writeDbConnection(const QString& conn) {
+    createPrivately();
     return m_file.writeString(kSysControl, QStringLiteral("DBConnection"), conn);
 }
 
 bool SettingsFile::writeAdminPwd(const QString& scrambled) {
-    return m_file.writeString(kSysControl, QStringLiteral("AdminPwd"), scrambled);
+    createPrivately();
+    if (!m_file.writeString(kSysControl, QStringLiteral("AdminPwd"), scrambled))
+        return false;
+#ifndef Q_OS_WIN
+    // A file made before (or by another program) stops being readable by others once it holds
+    // a password.
+    if (!scrambled.isEmpty())
+        QFile::setPermissions(m_file.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#endif
+    return true;
 }
 
 bool SettingsFile::writeCloseState(const CloseState& c) {
+    createPrivately();
     const QString now = mirelo::clock().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     bool ok = m_file.writeString(kSystem, QStringLiteral("LastRunTime"), now);
     ok &= m_file.writeString(kSystem, QStringLiteral("Language"), c.language);

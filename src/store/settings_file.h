@@ -26,6 +26,7 @@ public:
 
     // Base settings dialog: COM_RespTimeout, NET_RespTimeout, AutoDisconnect, EnableTTS,
     // AutoDelRec of section SYSCONTROL. Each write returns false when the file cannot be written.
+    // A file that does not exist yet is created readable by its owner only (outside Windows).
     bool writeBaseSettings(const Settings& s);
     bool writeDbConnection(const QString& conn);
     bool writeAdminPwd(const QString& scrambled);
@@ -45,6 +46,8 @@ public:
     ProfileFile& profile() { return m_file; }
 
 private:
+    void createPrivately();
+
     QString m_appDir;
     ProfileFile m_file;
 };

@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include "core/folder_check.h"
+#include "ops/admin_password.h"
 #include "ops/announcement.h"
 #include "ops/operation_context.h"
 #include "ops/operation_worker.h"
@@ -21,14 +22,17 @@
 #include "ui/db_connection_dialog.h"
 #include "ui/gui_prompter.h"
 #include "ui/lang_apply.h"
+#include "ui/login_dialog.h"
 #include "ui/monitor_controller.h"
 #include "ui/params_dialog.h"
 #include "ui/personnel_panel.h"
+#include "ui/photo_camera_dialog.h"
 #include "ui/record_tab.h"
 #include "ui/ribbon.h"
 #include "ui/status_dialog.h"
 #include "ui/set_group_dialog.h"
 #include "ui/set_ring_dialog.h"
+#include "ui/set_password_dialog.h"
 #include "ui/terminal_panel.h"
 
 #include <QAction>
@@ -194,6 +198,18 @@ void TFrmMain::createControllers() {
                                                   .searchUserid = m_searchUserid,
                                                   .searchName = m_searchName,
                                                   .searchTerminal = m_searchTerminal}});
+    // The employee dialog's photo buttons: from a picture file, from a camera.
+    m_personnelPanel->setPhotoDialogs(
+        [this](QWidget* parent, const QImage& current) {
+            TFrmPicture dlg(*m_prompter, m_appDir, current, parent);
+            dlg.exec();
+            return dlg.photo();
+        },
+        [this](QWidget* parent) {
+            TFrmPhoto dlg(*m_prompter, m_appDir, parent);
+            dlg.exec();
+            return dlg.photo();
+        });
     // The terminal register (add, change, delete, group tree, list hint).
     m_terminalPanel = std::make_unique<TerminalPanel>(
         *this, TerminalPanel::Widgets{.terminalList = m_terminalView,
@@ -269,7 +285,7 @@ void TFrmMain::buildRibbon() {
     connect(menu("S_State", "设置考勤状态"), &QAction::triggered, this, &TFrmMain::S_StateClick);
     m_autoDownload = menu("S_AutoDown", "定时下载记录");
     r.addMenuSeparator();
-    menu("S_OP", "设置管理密码");
+    connect(menu("S_OP", "设置管理密码"), &QAction::triggered, this, &TFrmMain::S_OPClick);
     connect(menu("S_DB", "设置数据库连接"), &QAction::triggered, this, &TFrmMain::S_DBClick);
     r.addMenuSeparator();
     connect(menu("S_Exit", "退出系统"), &QAction::triggered, this, &TFrmMain::S_ExitClick);
@@ -723,16 +739,17 @@ void TFrmMain::ReopenRecStatusQuery() {
 
 // ---- start-up steps that other parts of the window carry out -------------------------------
 
-// The window has no operator login: no administrator password is decoded, so start-up never
-// asks for one.
-QString TFrmMain::DecodeAdminPassword(const QString&) {
-    return {};
+// SYSCONTROL/AdminPwd holds the administrator password scrambled.
+QString TFrmMain::DecodeAdminPassword(const QString& scrambled) {
+    return ops::decodeAdminPassword(scrambled);
 }
 
-// Would ask for the administrator password; false when the operator gives up or the password
-// is refused. Not reached while DecodeAdminPassword gives no password.
+// Asks for the administrator password; false when the operator gives up or the password is
+// refused three times.
 bool TFrmMain::ShowLogin() {
-    return true;
+    TFrmLogin login(m_state.adminPassword, m_scheme, *m_prompter, this);
+    login.exec();
+    return login.passwordAccepted();
 }
 
 // The terminal register into the terminal list.
@@ -946,6 +963,12 @@ void TFrmMain::S_SetClick() {
 
 void TFrmMain::S_StateClick() {
     TFrmStatus dlg(*this, this);
+    dlg.exec();
+}
+
+// A new password is asked from the next start on.
+void TFrmMain::S_OPClick() {
+    TFrmSetPwd dlg(m_state, *m_prompter, m_appDir, this);
     dlg.exec();
 }
 

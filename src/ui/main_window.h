@@ -126,6 +126,7 @@ public slots:
     void S_BaseSetClick();
     void S_SetClick();   // the terminal parameter dialog
     void S_StateClick(); // the attendance status list dialog
+    void S_OPClick();
     void S_DBClick();
     void S_ExitClick();
     void SP_StopClick();

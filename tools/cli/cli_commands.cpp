@@ -200,6 +200,23 @@ const QVector<CliCommand>& commandTable() {
                              "report whether its schema is complete (exit 1 when not).",
                   .run = cmdDbCheck},
              }},
+        {.name = "password",
+         .summary = "Set or remove the console's administrator password.",
+         .asks = true, // "password clear" does
+         .run = cmdPassword,
+         .actions =
+             {
+                 {.name = "set",
+                  .summary = "Read the new password twice from standard input (one line each, "
+                             "not shown on a terminal) and store it; an empty one removes the "
+                             "login.",
+                  .run = cmdPasswordSet},
+                 {.name = "clear",
+                  .summary = "Remove the password: the console starts without a login (asks "
+                             "first).",
+                  .asks = true,
+                  .run = cmdPasswordClear},
+             }},
         {.name = "download",
          .summary = "Download the attendance records of the terminals.",
          .options = {flag("all", "every record on the terminal, not only the new ones")},

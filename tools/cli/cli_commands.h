@@ -50,5 +50,8 @@ int cmdUsersRestore(CliApp& app, const QCommandLineParser& args);
 int cmdUsersUpload(CliApp& app, const QCommandLineParser& args);
 int cmdUsersDownloadFingerprints(CliApp& app, const QCommandLineParser& args);
 int cmdUsersDelete(CliApp& app, const QCommandLineParser& args);
+int cmdPassword(CliApp& app, const QCommandLineParser& args);
+int cmdPasswordSet(CliApp& app, const QCommandLineParser& args);
+int cmdPasswordClear(CliApp& app, const QCommandLineParser& args);
 
 } // namespace mirelo::cli

@@ -165,6 +165,27 @@ TEST_F(SettingsFileTest, DialogWritesRoundTrip) {
     EXPECT_TRUE(r.autoDelRec);
 }
 
+#ifndef Q_OS_WIN
+// The file holds the administrator password: whichever write creates it makes it private to its
+// owner; a file that exists keeps the permissions it has.
+TEST_F(SettingsFileTest, CreatedReadableByItsOwnerOnly) {
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther;
+    SettingsFile f(dir);
+    ASSERT_TRUE(f.writeCloseState({}));
+    const QFileDevice::Permissions made = QFile::permissions(path);
+    EXPECT_TRUE(made & QFileDevice::ReadOwner);
+    EXPECT_FALSE(made & others);
+
+    QFile::remove(path);
+    writeFile("[System]\r\n");
+    ASSERT_TRUE(
+        QFile::setPermissions(path, made | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    ASSERT_TRUE(f.writeDbConnection("Driver=QSQLITE;Database=/tmp/x.db"));
+    EXPECT_TRUE(QFile::permissions(path) & QFileDevice::ReadOther);
+}
+#endif
+
 TEST(BaseDialogTimeouts, InputRules) {
     struct Case {
         const char* text;
