@@ -23,6 +23,7 @@
 #include "ui/personnel_panel.h"
 #include "ui/record_tab.h"
 #include "ui/ribbon.h"
+#include "ui/terminal_link_dialogs.h"
 #include "ui/terminal_panel.h"
 
 #include <QAction>
@@ -207,6 +208,13 @@ void TFrmMain::createControllers() {
                                         .starters = operationStarters(),
                                         .batchButtons = m_batchButtons,
                                         .singleActions = m_singleActions});
+    // The menu's dialogs that talk to the selected terminal.
+    new TerminalLinkDialogs(*this,
+                            {.terminalList = m_terminalView,
+                             .setlan = m_singleActions.value(ops::SingleOperationId::Setlan),
+                             .unitInfo = m_singleActions.value(ops::SingleOperationId::UnitInfo),
+                             .message = m_singleActions.value(ops::SingleOperationId::Message)},
+                            this);
     // The live tab, the scheduled download and the speech thread.
     m_monitorController = std::make_unique<MonitorController>(
         *this, MonitorController::Widgets{.start = m_start,

@@ -26,5 +26,13 @@ int cmdDb(CliApp& app, const QCommandLineParser& args);
 int cmdDbCheck(CliApp& app, const QCommandLineParser& args);
 int cmdEmployees(CliApp& app, const QCommandLineParser& args);
 int cmdEmployeesList(CliApp& app, const QCommandLineParser& args);
+int cmdNetwork(CliApp& app, const QCommandLineParser& args);
+int cmdNetworkGet(CliApp& app, const QCommandLineParser& args);
+int cmdNetworkSet(CliApp& app, const QCommandLineParser& args);
+int cmdInfo(CliApp& app, const QCommandLineParser& args);
+int cmdMessages(CliApp& app, const QCommandLineParser& args);
+int cmdMessagesList(CliApp& app, const QCommandLineParser& args);
+int cmdMessagesAdd(CliApp& app, const QCommandLineParser& args);
+int cmdMessagesDelete(CliApp& app, const QCommandLineParser& args);
 
 } // namespace mirelo::cli

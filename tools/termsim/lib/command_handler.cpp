@@ -6,6 +6,9 @@ HandlerRegistry defaultHandlers() {
     HandlerRegistry r;
     addControlHandlers(r);
     addRecordHandlers(r);
+    addMessageHandlers(r);
+    // Last: it answers 0x30 only when no other family does.
+    addNetworkHandlers(r);
     return r;
 }
 

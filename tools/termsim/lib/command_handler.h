@@ -51,6 +51,8 @@ private:
 // The command families.
 void addControlHandlers(HandlerRegistry& r); // 0x39, 0x3D, 0x48, 0x4F, 0x5E
 void addRecordHandlers(HandlerRegistry& r);  // 0x3C, 0x40, 0x41, 0x4E
+void addNetworkHandlers(HandlerRegistry& r); // 0x3A, 0x3B; 0x30 unless already there
+void addMessageHandlers(HandlerRegistry& r); // 0x56, 0x57, 0x58, 0x59
 
 HandlerRegistry defaultHandlers();
 

@@ -62,7 +62,34 @@ SimRecord recordFromJson(const QJsonObject& o) {
     return r;
 }
 
+// Messages as hexadecimal strings, "" for a free slot.
+QJsonArray messagesToJson(const std::vector<QByteArray>& messages) {
+    QJsonArray a;
+    for (const QByteArray& m : messages)
+        a.append(QString::fromLatin1(m.toHex()));
+    return a;
+}
+
+std::vector<QByteArray> messagesFromJson(const QJsonArray& a) {
+    std::vector<QByteArray> out(kMessageSlots);
+    for (int i = 0; i < kMessageSlots && i < a.size(); ++i)
+        out[static_cast<std::size_t>(i)] = QByteArray::fromHex(a.at(i).toString().toLatin1());
+    return out;
+}
+
 } // namespace
+
+QByteArray defaultNetworkBlock() {
+    return QByteArray::fromHex("C0A801C9"     // IP 192.168.1.201
+                               "FFFFFF00"     // mask
+                               "000A0B0C0D0E" // MAC
+                               "C0A80101"     // gateway 192.168.1.1
+                               "00000000"     // server
+                               "5A"           // the terminal's own byte 22
+                               "1392"         // port 5010
+                               "00"           // byte 25
+                               "A5");         // the terminal's own byte 26
+}
 
 QByteArray encodeRecord(const SimRecord& r) {
     QByteArray out;
@@ -113,6 +140,9 @@ QJsonObject TerminalState::toJson() const {
             {QStringLiteral("admins"), static_cast<qint64>(admins)},
             {QStringLiteral("doorOpenings"), static_cast<qint64>(doorOpenings)},
             {QStringLiteral("records"), recs},
+            {QStringLiteral("network"), QString::fromLatin1(network.toHex())},
+            {QStringLiteral("firmware"), firmware},
+            {QStringLiteral("messages"), messagesToJson(messages)},
             {QStringLiteral("newRecordIndex"), static_cast<qint64>(newRecordIndex)}};
 }
 
@@ -136,6 +166,12 @@ void TerminalState::mergeJson(const QJsonObject& o) {
         // A file listing records but no pointer offers all of them as new.
         newRecordIndex = 0;
     }
+    if (o.value(QStringLiteral("network")).isString())
+        network = QByteArray::fromHex(o.value(QStringLiteral("network")).toString().toLatin1());
+    if (o.value(QStringLiteral("firmware")).isString())
+        firmware = o.value(QStringLiteral("firmware")).toString();
+    if (o.value(QStringLiteral("messages")).isArray())
+        messages = messagesFromJson(o.value(QStringLiteral("messages")).toArray());
     if (o.value(QStringLiteral("newRecordIndex")).isDouble())
         newRecordIndex = static_cast<std::size_t>(
             std::max<qint64>(0, o.value(QStringLiteral("newRecordIndex")).toInteger()));

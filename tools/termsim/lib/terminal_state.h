@@ -25,6 +25,11 @@ struct SimRecord {
 
 constexpr int kRecordSize = 14;
 
+// The network block (27 bytes) a new terminal answers with: 192.168.1.201/255.255.255.0,
+// gateway 192.168.1.1, port 5010, and terminal-owned bytes 22 and 26 that are not zero.
+QByteArray defaultNetworkBlock();
+constexpr int kMessageSlots = 50;
+
 // The 14-byte wire layout: user (5, first byte 0), time (4), flag, status, work code (3).
 QByteArray encodeRecord(const SimRecord& r);
 std::optional<SimRecord> decodeRecord(const QByteArray& bytes, qsizetype offset = 0);
@@ -45,6 +50,11 @@ struct TerminalState {
     std::uint32_t cards = 0;
     std::uint32_t admins = 0;
     std::uint32_t doorOpenings = 0;
+
+    QByteArray network = defaultNetworkBlock();
+    QString firmware = QStringLiteral("V1.2.3");
+    // One entry per message slot: the 59 message bytes, or empty for a free slot.
+    std::vector<QByteArray> messages = std::vector<QByteArray>(kMessageSlots);
 
     std::vector<SimRecord> records;
     std::size_t newRecordIndex = 0; // records from here on have not been collected
