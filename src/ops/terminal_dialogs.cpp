@@ -90,44 +90,49 @@ HeldOutcome readNetworkSettings(OperationContext& ctx, HeldTerminal& t, QByteArr
     const qint64 serial = ctx.machine().Serial;
     HeldOutcome outcome =
         checkModel(ctx, t.item, t.caption(), serial, commands::modelSupportsNetwork);
-    if (outcome == HeldOutcome::Failed) {
+    if (outcome == HeldOutcome::Done) {
+        const bool read = commands::ReadNetworkParams(ctx, t.caption(), serial, block);
+        mark(ctx, t, read);
+        if (!read)
+            outcome = HeldOutcome::Failed;
+    } else if (outcome == HeldOutcome::Failed) {
         mark(ctx, t, false);
-    } else if (outcome == HeldOutcome::NotSupported) {
-        // The Msg99 line is written; nothing is read.
-    } else if (!commands::ReadNetworkParams(ctx, t.caption(), serial, block)) {
-        mark(ctx, t, false);
-        outcome = HeldOutcome::Failed;
-    } else {
-        mark(ctx, t, true);
     }
     closeLink(ctx);
     return outcome;
 }
 
+NetworkWriteResult storeWrittenIp(OperationContext& ctx, const QString& number,
+                                  const QByteArray& read, const QByteArray& written) {
+    NetworkWriteResult res;
+    res.outcome = HeldOutcome::Done;
+    res.ip = commands::networkFieldText(written, commands::NetworkField::Ip);
+    const int kind = ctx.machine().LinkKind;
+    const bool changed = res.ip != commands::networkFieldText(read, commands::NetworkField::Ip);
+    if (kind == link::LinkUsb || (kind == link::LinkTcp && changed)) {
+        TerminalRegistry reg(ctx.database());
+        res.storedIp = reg.storeIpAddress(number, res.ip, &res.databaseError);
+        res.listAddressIp = res.storedIp && kind == link::LinkTcp;
+    }
+    return res;
+}
+
 NetworkWriteResult writeNetworkSettings(OperationContext& ctx, HeldTerminal& t,
                                         const QByteArray& read,
-                                        const commands::NetworkChange& change,
-                                        const QString& ipText) {
+                                        const commands::NetworkChange& change) {
     NetworkWriteResult res;
     res.outcome = openHeldTerminal(ctx, t);
     if (res.outcome != HeldOutcome::Done)
         return res;
-    const bool ok = commands::WriteNetworkParams(ctx, t.caption(), ctx.machine().Serial,
-                                                 commands::networkBlockToWrite(read, change));
+    const QByteArray written = commands::networkBlockToWrite(read, change);
+    const bool ok = commands::WriteNetworkParams(ctx, t.caption(), ctx.machine().Serial, written);
     closeLink(ctx);
     if (!ok) {
         mark(ctx, t, false);
         res.outcome = HeldOutcome::Failed;
         return res;
     }
-    const int kind = ctx.machine().LinkKind;
-    // On RS-485 the address column holds the COM port, which the new IP does not change.
-    if (kind != link::LinkRs485) {
-        TerminalRegistry reg(ctx.database());
-        res.storedIp = reg.storeIpAddress(t.number(), ipText, &res.databaseError);
-        res.listAddressIp = res.storedIp && kind == link::LinkTcp;
-    }
-    return res;
+    return storeWrittenIp(ctx, t.number(), read, written);
 }
 
 UnitInfo readUnitInfo(OperationContext& ctx, HeldTerminal& t) {

@@ -56,19 +56,27 @@ HeldOutcome readNetworkSettings(OperationContext& ctx, HeldTerminal& t, QByteArr
 // What a successful write changed in the register.
 struct NetworkWriteResult {
     HeldOutcome outcome = HeldOutcome::Failed;
-    bool storedIp = false;      // IPaddress of the row now holds the new IP text
+    QString ip;                 // the terminal's IP address as written
+    bool storedIp = false;      // IPaddress of the register row now holds it
     bool listAddressIp = false; // the list row's address should show it too (TCP)
-    QString databaseError;      // the IP could not be stored
+    QString databaseError;      // it could not be stored
 };
 
+// After a write that succeeded: the terminal's IP address in the register row `number`, by
+// the terminal's link kind (ctx.machine().LinkKind). Over USB the row keeps it (the list row
+// does not show it). Over TCP, where it is the address the terminal is reached at, the row
+// and the list row take it when it changed, so that an address that reaches the terminal
+// otherwise (a name, a forwarded port) is not lost to a gateway or mask change. Over RS-485
+// the address is the port and stays.
+NetworkWriteResult storeWrittenIp(OperationContext& ctx, const QString& number,
+                                  const QByteArray& read, const QByteArray& written);
+
 // Open (Msg42 and "0" when not reached), write `networkBlockToWrite(read, change)` (Msg36 or
-// Msg37), close. A refused write marks "0". After a write that succeeded, the row's IPaddress
-// in the database becomes `ipText` unless the terminal is on RS-485, and for TCP the list row's
-// address does too (the caller updates the list). The change must be valid.
+// Msg37), close, then storeWrittenIp(). A refused write marks "0" and stores nothing. The
+// change must be valid.
 NetworkWriteResult writeNetworkSettings(OperationContext& ctx, HeldTerminal& t,
                                         const QByteArray& read,
-                                        const commands::NetworkChange& change,
-                                        const QString& ipText);
+                                        const commands::NetworkChange& change);
 
 // ---- terminal information, on the held link ----
 

@@ -117,18 +117,16 @@ void TFrmNetinfo::S_OKClick() {
     }
 
     m_ok->setEnabled(false);
-    const QString ipText = m_edit[0]->text().trimmed();
     auto result = std::make_shared<ops::NetworkWriteResult>();
     postJob(
         m_worker, this,
-        [t = m_terminal, read = m_block, change, ipText,
-         result](ops::OperationContext& ctx) mutable {
-            *result = ops::writeNetworkSettings(ctx, t, read, change, ipText);
+        [t = m_terminal, read = m_block, change, result](ops::OperationContext& ctx) mutable {
+            *result = ops::writeNetworkSettings(ctx, t, read, change);
         },
-        [this, result, ipText](const QString&) { written(*result, ipText); });
+        [this, result](const QString&) { written(*result); });
 }
 
-void TFrmNetinfo::written(const ops::NetworkWriteResult& r, const QString& ipText) {
+void TFrmNetinfo::written(const ops::NetworkWriteResult& r) {
     switch (r.outcome) {
     case ops::HeldOutcome::NotReached:
         // The Msg42 line is written; the operator may try again.
@@ -149,7 +147,7 @@ void TFrmNetinfo::written(const ops::NetworkWriteResult& r, const QString& ipTex
             if (items[row].subItems.value(ops::SubNumber) != m_terminal.number())
                 continue;
             ops::TerminalItem item = items[row];
-            item.subItems[ops::SubAddress] = ipText;
+            item.subItems[ops::SubAddress] = r.ip;
             m_list.replaceItem(row, item);
             break;
         }

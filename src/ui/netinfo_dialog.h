@@ -32,7 +32,7 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    void written(const ops::NetworkWriteResult& r, const QString& ipText);
+    void written(const ops::NetworkWriteResult& r);
 
     ops::OperationWorker& m_worker;
     ops::Prompter& m_prompter;

@@ -138,15 +138,17 @@ TEST_F(TerminalLinkDialogsTest, NetworkDialogWritesTheTickedGatewayOnly) {
     EXPECT_EQ(after.mid(14, 4).toHex(), "c0a801fe");
     EXPECT_EQ(after.left(14), before.left(14));
     EXPECT_EQ(after.mid(18), before.mid(18));
-    // Over the network link the list row and the register take the terminal's IP.
-    EXPECT_EQ(m_window->terminalList().item(0).subItems[ops::SubAddress], "192.168.1.201");
+    // The IP did not change: the address the terminal is reached at stays, in the list and
+    // in the register.
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(m_sim.tcpPort());
+    EXPECT_EQ(m_window->terminalList().item(0).subItems[ops::SubAddress], address);
     {
         store::OpenResult r = store::Database::open(store::defaultConnectionString(m_dir), "check");
         ASSERT_TRUE(r.ok());
         const auto rows =
             store::selectRows(r.db, QStringLiteral("SELECT IPaddress FROM FingerClient"));
         ASSERT_EQ(rows.size(), 1);
-        EXPECT_EQ(rows.first().value(0).toString(), "192.168.1.201");
+        EXPECT_EQ(rows.first().value(0).toString(), address);
     }
     store::Database::close(QStringLiteral("check"));
 }
@@ -220,6 +222,23 @@ TEST_F(TerminalLinkDialogsTest, MessageDialogAddsReadsAndDeletes) {
     EXPECT_EQ(m_prompter.informations.last(), "删除消息完成！");
     EXPECT_EQ(list->rowCount(), 0);
     EXPECT_TRUE(m_sim.state().messages.at(0).isEmpty());
+
+    // Three messages, the second already gone from the terminal: deleting the three stops at
+    // it, the first is deleted on the terminal and all three rows stay in the list.
+    for (int i = 0; i < 3; ++i) {
+        in<QPushButton>(dlg, "S_Add")->click();
+        ASSERT_TRUE(waitFor([&] { return m_prompter.informations.size() == 5 + i; }));
+    }
+    in<QPushButton>(dlg, "S_Read")->click();
+    ASSERT_TRUE(waitFor([&] { return list->rowCount() == 3; }));
+    m_sim.editState([](termsim::TerminalState& s) { s.messages[1].clear(); });
+    grid->selectAll();
+    in<QPushButton>(dlg, "S_Delsel")->click();
+    ASSERT_TRUE(waitFor([&] { return m_prompter.informations.size() == 8; }));
+    EXPECT_EQ(m_prompter.informations.last(), "删除消息失败！");
+    EXPECT_EQ(list->rowCount(), 3);
+    EXPECT_TRUE(m_sim.state().messages.at(0).isEmpty());
+    EXPECT_FALSE(m_sim.state().messages.at(2).isEmpty());
 
     dlg->reject();
     ASSERT_TRUE(idle());

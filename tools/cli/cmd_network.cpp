@@ -4,7 +4,6 @@
 #include "commands/network_commands.h"
 #include "commands/record_commands.h"
 #include "ops/terminal_dialogs.h"
-#include "ops/terminal_registry.h"
 #include "store/texts.h"
 
 namespace mirelo::cli {
@@ -77,14 +76,12 @@ int cmdNetworkSet(CliApp& app, const QCommandLineParser& args) {
         const QByteArray block = commands::networkBlockToWrite(read, change);
         if (!commands::WriteNetworkParams(ctx, caption, serial, block))
             return false;
-        // As the dialog: the IP the terminal now has becomes the registered address, except
-        // on RS-485, whose address is the port.
-        if (registered && ctx.machine().LinkKind != link::LinkRs485) {
-            QString error;
-            const QString ip = commands::networkFieldText(block, NetworkField::Ip);
-            if (!ops::TerminalRegistry(app.db).storeIpAddress(item.subItems.value(ops::SubNumber),
-                                                              ip, &error))
-                app.err << "mirelo-cli: cannot store the address: " << error << '\n';
+        // As the dialog: the register follows the terminal's IP address.
+        if (registered) {
+            const ops::NetworkWriteResult stored =
+                ops::storeWrittenIp(ctx, item.subItems.value(ops::SubNumber), read, block);
+            if (!stored.databaseError.isEmpty())
+                app.err << "mirelo-cli: cannot store the address: " << stored.databaseError << '\n';
         }
         app.out << store::text(texts::Msg58) << '\n';
         app.out.flush();

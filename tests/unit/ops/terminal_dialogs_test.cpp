@@ -200,33 +200,48 @@ protected:
 TEST_P(NetworkWrite, DatabaseAndListAddressFollowTheLinkKind) {
     struct Case {
         int linkKind;
-        bool stored;
+        const char* ip; // the IP typed, or null when its box is not ticked
+        const char* stored;
         bool listAddress;
     };
     const Case cases[] = {
-        {link::LinkUsb, true, false}, {link::LinkTcp, true, true}, {link::LinkRs485, false, false}};
+        // Over USB the row keeps the terminal's IP, changed or not.
+        {link::LinkUsb, nullptr, "192.168.1.201", false},
+        {link::LinkUsb, "192.168.1.77", "192.168.1.77", false},
+        // Over TCP the address the terminal is reached at changes only with its IP.
+        {link::LinkTcp, nullptr, "old", false},
+        {link::LinkTcp, "192.168.1.78", "192.168.1.78", true},
+        // Over RS-485 the address is the port.
+        {link::LinkRs485, "192.168.1.79", "old", false},
+    };
+    int n = 0;
     for (const Case& c : cases) {
         exec("UPDATE FingerClient SET IPaddress='old' WHERE ClientNumber='1'");
         ops::HeldTerminal t = heldTerminal(c.linkKind);
         const QByteArray read = terminal->sim.state().network;
         commands::NetworkChange change;
         change.gateway = QStringLiteral("192.168.1.254");
-        // The IP text is stored whether or not its box was ticked.
-        const ops::NetworkWriteResult r =
-            ops::writeNetworkSettings(ctx, t, read, change, QStringLiteral("192.168.1.201"));
-        EXPECT_EQ(r.outcome, ops::HeldOutcome::Done) << c.linkKind;
-        EXPECT_EQ(r.storedIp, c.stored) << c.linkKind;
-        EXPECT_EQ(r.listAddressIp, c.listAddress) << c.linkKind;
-        EXPECT_EQ(storedAddress("1"), c.stored ? "192.168.1.201" : "old") << c.linkKind;
+        if (c.ip)
+            change.ip = QString::fromLatin1(c.ip);
+        const ops::NetworkWriteResult r = ops::writeNetworkSettings(ctx, t, read, change);
+        const std::string what = std::to_string(n++);
+        EXPECT_EQ(r.outcome, ops::HeldOutcome::Done) << what;
+        EXPECT_EQ(r.listAddressIp, c.listAddress) << what;
+        EXPECT_EQ(storedAddress("1"), c.stored) << what;
         EXPECT_EQ(storedAddress("2"), "3");
         EXPECT_FALSE(link::Link::busy());
-        // Gateway only: everything else as read, port 5010, byte 25 zero.
-        EXPECT_EQ(terminal->sim.state().network.toHex(),
-                  (read.left(14) + hexBytes("C0A801FE") + read.mid(18, 5) + hexBytes("139200") +
-                   read.mid(26, 1))
-                      .toHex());
+        if (!c.ip) {
+            // Gateway only: everything else as read, port 5010, byte 25 zero.
+            EXPECT_EQ(terminal->sim.state().network.toHex(),
+                      (read.left(14) + hexBytes("C0A801FE") + read.mid(18, 5) + hexBytes("139200") +
+                       read.mid(26, 1))
+                          .toHex());
+        }
+        // Back to the first address for the next case.
+        terminal->sim.editState(
+            [](termsim::TerminalState& s) { s.network.replace(0, 4, hexBytes("C0A801C9")); });
     }
-    EXPECT_EQ(ctx.texts.size(), 3);
+    EXPECT_EQ(ctx.texts.size(), 5);
     EXPECT_EQ(ctx.texts.first(), "1[Gate]设置网络参数成功");
 }
 
@@ -235,8 +250,8 @@ TEST_P(NetworkWrite, ARefusedWriteMarksTheTerminalAndLeavesTheDatabase) {
     ops::HeldTerminal t = heldTerminal(link::LinkTcp);
     commands::NetworkChange change;
     change.ip = QStringLiteral("10.0.0.2");
-    const ops::NetworkWriteResult r = ops::writeNetworkSettings(
-        ctx, t, terminal->sim.state().network, change, QStringLiteral("10.0.0.2"));
+    const ops::NetworkWriteResult r =
+        ops::writeNetworkSettings(ctx, t, terminal->sim.state().network, change);
     EXPECT_EQ(r.outcome, ops::HeldOutcome::Failed);
     EXPECT_FALSE(r.storedIp);
     EXPECT_EQ(storedAddress("1"), "old");
