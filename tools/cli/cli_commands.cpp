@@ -159,6 +159,7 @@ const QVector<CliCommand>& commandTable() {
          .run = cmdInfo},
         {.name = "messages",
          .summary = "List, add or delete the messages of terminals.",
+         .asks = true, // messages delete --all
          .run = cmdMessages,
          .actions =
              {
