@@ -256,6 +256,17 @@ SaveResult TerminalRegistry::save(const TerminalForm& f) {
     return res;
 }
 
+bool TerminalRegistry::storeIpAddress(const QString& number, const QString& ip, QString* error) {
+    QSqlQuery q(m_db);
+    if (store::execSql(q,
+                       QStringLiteral("UPDATE FingerClient SET IPaddress=? WHERE ClientNumber=?"),
+                       {ip, number}))
+        return true;
+    if (error)
+        *error = q.lastError().text();
+    return false;
+}
+
 bool TerminalRegistry::remove(const QString& number, QString* error) {
     QSqlQuery q(m_db);
     bool ok = store::execSql(q, QStringLiteral("DELETE FROM FingerClient WHERE ClientNumber=?"),

@@ -98,6 +98,10 @@ public:
     // The row of `number`; false when there is none.
     bool find(const QString& number, TerminalRecord* out, QString* error = nullptr) const;
 
+    // After a terminal's network parameters were written: its row's IPaddress becomes `ip`.
+    // False (with the database's error) when the statement fails.
+    bool storeIpAddress(const QString& number, const QString& ip, QString* error = nullptr);
+
     // Start-up: one ticked item per row, not answered ("0", image 1), model cache empty.
     // The caller appends them to the list (the list is not cleared at start-up).
     QVector<TerminalItem> FillTerminalList(QString* error = nullptr) const;

@@ -33,6 +33,7 @@
 #include "ui/set_group_dialog.h"
 #include "ui/set_ring_dialog.h"
 #include "ui/set_password_dialog.h"
+#include "ui/terminal_link_dialogs.h"
 #include "ui/terminal_panel.h"
 
 #include <QAction>
@@ -236,6 +237,13 @@ void TFrmMain::createControllers() {
                     id == ops::OperationId::DelU2)
                     m_personnelPanel->reloadEmployees();
             });
+    // The menu's dialogs that talk to the selected terminal.
+    new TerminalLinkDialogs(*this,
+                            {.terminalList = m_terminalView,
+                             .setlan = m_singleActions.value(ops::SingleOperationId::Setlan),
+                             .unitInfo = m_singleActions.value(ops::SingleOperationId::UnitInfo),
+                             .message = m_singleActions.value(ops::SingleOperationId::Message)},
+                            this);
     // The live tab, the scheduled download and the speech thread.
     m_monitorController = std::make_unique<MonitorController>(
         *this, MonitorController::Widgets{.start = m_start,

@@ -5,7 +5,8 @@
 namespace mirelo::ui {
 
 int postJob(ops::OperationWorker& worker, QObject* receiver, ops::Job job,
-            std::function<void(const QString& failure)> done, std::function<void()> started) {
+            std::function<void(const QString& failure)> done, std::function<void()> started,
+            ops::JobOptions options) {
     // Connected before the job is posted: the worker may end it before post() returns. The
     // queued reports reach the window's thread only after the id below is set.
     struct Pending {
@@ -39,7 +40,7 @@ int postJob(ops::OperationWorker& worker, QObject* receiver, ops::Job job,
                                        keep->started = keep->failed = keep->finished = {};
                                        call(keep->failure);
                                    });
-    p->id = worker.post(std::move(job));
+    p->id = worker.post(std::move(job), options);
     return p->id;
 }
 

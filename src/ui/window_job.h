@@ -12,8 +12,8 @@ namespace mirelo::ui {
 // the job begins, `done` once it has ended, with the text of an exception the job did not
 // handle (empty when none). Neither is called once `receiver` is gone. Returns the job's id.
 int postJob(ops::OperationWorker& worker, QObject* receiver, ops::Job job,
-            std::function<void(const QString& failure)> done,
-            std::function<void()> started = {});
+            std::function<void(const QString& failure)> done, std::function<void()> started = {},
+            ops::JobOptions options = {});
 
 // The progress of a loop that runs on the worker, as the window's progress bar shows it: the
 // maximum at once, then the position at most every 20 ms and once more at the end, so that a

@@ -112,6 +112,7 @@ TEST_F(SimulatorTest, CommandsItCannotServeGetReturnCodeOne) {
     const Case cases[] = {
         {"unknown code", command(0x60), 0xE0},
         {"known code without a handler here", command(0x59, hex("00")), 0xD9},
+        {"known code the model lacks", command(0x3A), 0xBA},
         {"data on a command that takes none", command(0x48, hex("00")), 0xC8},
         {"short clock data", command(0x39, hex("0903010910")), 0xB9},
     };

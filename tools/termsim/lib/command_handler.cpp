@@ -9,6 +9,9 @@ HandlerRegistry defaultHandlers() {
     addParamHandlers(r);
     addBellHandlers(r);
     addUserHandlers(r);
+    addMessageHandlers(r);
+    // Last: it answers 0x30 only when no other family does.
+    addNetworkHandlers(r);
     return r;
 }
 

@@ -103,6 +103,21 @@ std::vector<SimUser> usersFromJson(const QJsonArray& a) {
     return list;
 }
 
+// Messages as hexadecimal strings, "" for a free slot.
+QJsonArray messagesToJson(const std::vector<QByteArray>& messages) {
+    QJsonArray a;
+    for (const QByteArray& m : messages)
+        a.append(QString::fromLatin1(m.toHex()));
+    return a;
+}
+
+std::vector<QByteArray> messagesFromJson(const QJsonArray& a) {
+    std::vector<QByteArray> out(kMessageSlots);
+    for (int i = 0; i < kMessageSlots && i < a.size(); ++i)
+        out[static_cast<std::size_t>(i)] = QByteArray::fromHex(a.at(i).toString().toLatin1());
+    return out;
+}
+
 } // namespace
 
 QByteArray defaultBasicParams() {
@@ -115,6 +130,19 @@ QByteArray defaultAdvancedParams() {
 
 std::uint64_t SimUser::number() const {
     return record.size() >= 5 ? getBigEndian(record, 0, 5) : 0;
+}
+
+
+QByteArray defaultNetworkBlock() {
+    return QByteArray::fromHex("C0A801C9"     // IP 192.168.1.201
+                               "FFFFFF00"     // mask
+                               "000A0B0C0D0E" // MAC
+                               "C0A80101"     // gateway 192.168.1.1
+                               "00000000"     // server
+                               "5A"           // the terminal's own byte 22
+                               "1392"         // port 5010
+                               "00"           // byte 25
+                               "A5");         // the terminal's own byte 26
 }
 
 QByteArray encodeRecord(const SimRecord& r) {
@@ -204,6 +232,9 @@ QJsonObject TerminalState::toJson() const {
                   {QStringLiteral("doorPeriods"), tableToJson(doorPeriods)},
                   {QStringLiteral("doorGroups"), tableToJson(doorGroups)},
                   {QStringLiteral("records"), recs},
+                  {QStringLiteral("network"), QString::fromLatin1(network.toHex())},
+                  {QStringLiteral("firmware"), firmware},
+                  {QStringLiteral("messages"), messagesToJson(messages)},
                   {QStringLiteral("newRecordIndex"), static_cast<qint64>(newRecordIndex)}};
     // A terminal that only counts its users (seeded punches, tests of the counts) keeps its
     // count; one that holds users is counted from them when read back.
@@ -252,6 +283,12 @@ void TerminalState::mergeJson(const QJsonObject& o) {
     if (o.value(QStringLiteral("refuseUserMask")).isDouble())
         refuseUserMask =
             static_cast<std::uint16_t>(o.value(QStringLiteral("refuseUserMask")).toInt());
+    if (o.value(QStringLiteral("network")).isString())
+        network = QByteArray::fromHex(o.value(QStringLiteral("network")).toString().toLatin1());
+    if (o.value(QStringLiteral("firmware")).isString())
+        firmware = o.value(QStringLiteral("firmware")).toString();
+    if (o.value(QStringLiteral("messages")).isArray())
+        messages = messagesFromJson(o.value(QStringLiteral("messages")).toArray());
     if (o.value(QStringLiteral("newRecordIndex")).isDouble())
         newRecordIndex = static_cast<std::size_t>(
             std::max<qint64>(0, o.value(QStringLiteral("newRecordIndex")).toInteger()));

@@ -47,6 +47,10 @@ struct SimUser {
 
 constexpr int kUserRecordSize = 30;
 constexpr int kTemplateSize = 338;
+// The network block (27 bytes) a new terminal answers with: 192.168.1.201/255.255.255.0,
+// gateway 192.168.1.1, port 5010, and terminal-owned bytes 22 and 26 that are not zero.
+QByteArray defaultNetworkBlock();
+constexpr int kMessageSlots = 50;
 
 // The 14-byte wire layout: user (5, first byte 0), time (4), flag, status, work code (3).
 QByteArray encodeRecord(const SimRecord& r);
@@ -86,6 +90,10 @@ struct TerminalState {
     std::array<SimBell, 30> bells{};
     std::array<std::array<std::uint8_t, 28>, 32> doorPeriods{};
     std::array<std::array<std::uint8_t, 4>, 15> doorGroups{};
+    QByteArray network = defaultNetworkBlock();
+    QString firmware = QStringLiteral("V1.2.3");
+    // One entry per message slot: the 59 message bytes, or empty for a free slot.
+    std::vector<QByteArray> messages = std::vector<QByteArray>(kMessageSlots);
 
     std::vector<SimRecord> records;
     // The users (handlers_users.cpp). Writing or deleting users sets `users` and `fingerprints`
