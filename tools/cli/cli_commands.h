@@ -26,7 +26,6 @@ int cmdDb(CliApp& app, const QCommandLineParser& args);
 int cmdDbCheck(CliApp& app, const QCommandLineParser& args);
 int cmdEmployees(CliApp& app, const QCommandLineParser& args);
 int cmdEmployeesList(CliApp& app, const QCommandLineParser& args);
-<<<<<<< HEAD
 int cmdParams(CliApp& app, const QCommandLineParser& args);
 int cmdParamsGet(CliApp& app, const QCommandLineParser& args);
 int cmdParamsSet(CliApp& app, const QCommandLineParser& args);
@@ -54,7 +53,6 @@ int cmdUsersDelete(CliApp& app, const QCommandLineParser& args);
 int cmdPassword(CliApp& app, const QCommandLineParser& args);
 int cmdPasswordSet(CliApp& app, const QCommandLineParser& args);
 int cmdPasswordClear(CliApp& app, const QCommandLineParser& args);
-=======
 int cmdNetwork(CliApp& app, const QCommandLineParser& args);
 int cmdNetworkGet(CliApp& app, const QCommandLineParser& args);
 int cmdNetworkSet(CliApp& app, const QCommandLineParser& args);
@@ -63,6 +61,5 @@ int cmdMessages(CliApp& app, const QCommandLineParser& args);
 int cmdMessagesList(CliApp& app, const QCommandLineParser& args);
 int cmdMessagesAdd(CliApp& app, const QCommandLineParser& args);
 int cmdMessagesDelete(CliApp& app, const QCommandLineParser& args);
->>>>>>> h14b-network
 
 } // namespace mirelo::cli
