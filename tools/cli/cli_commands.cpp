@@ -21,6 +21,11 @@ QCommandLineOption unlistedYes() {
     return o;
 }
 
+QCommandLineOption hidden(QCommandLineOption o) {
+    o.setFlags(QCommandLineOption::HiddenFromHelp);
+    return o;
+}
+
 QList<QCommandLineOption> dayRange() {
     return {valued("from", "YYYY-MM-DD", "the first day (required)"),
             valued("to", "YYYY-MM-DD", "the last day (required)")};
@@ -123,6 +128,18 @@ const QVector<CliCommand>& commandTable() {
          .options = {valued("seconds", "S", "stop after S seconds (default: until Ctrl-C)")},
          .needsTerminals = true,
          .run = cmdMonitor},
+        {.name = "serve",
+         .summary = "Download the new records of every registered terminal at the times of the "
+                    "console's schedule, until stopped (SIGTERM or Ctrl-C).",
+         .options = {valued("poll", "SECONDS",
+                            "also poll terminals for new records every SECONDS, as live\n"
+                            "monitoring does"),
+                     valued("terminal", "N",
+                            "a registered terminal to poll (repeatable; default: every\n"
+                            "registered terminal)"),
+                     hidden(valued("clock-start", "yyyy-MM-ddTHH:mm:ss",
+                                   "run the clock from this time (tests)"))},
+         .run = cmdServe},
         {.name = "open-door",
          .summary = "Open the door of one terminal.",
          .options = {unlistedYes()},
