@@ -43,16 +43,16 @@ install(FILES ${CMAKE_BINARY_DIR}/systemd/user/mirelo-serve.service DESTINATION 
 install(FILES ${CMAKE_SOURCE_DIR}/resources/systemd/mirelo.sysusers DESTINATION lib/sysusers.d
         RENAME mirelo.conf)
 
-# The .deb: installed under the prefix the build was configured with (`make package` uses
-# /usr), so the units name the right program. The Qt libraries come from dpkg-shlibdeps; the
-# SQL drivers, the SVG icon loader and the speech engine are plugins it cannot see.
+# The .deb installs under /usr (the units are written for the prefix CPack installs to). The
+# Qt libraries come from dpkg-shlibdeps; the SQL drivers, the SVG icon loader and the speech
+# engine are plugins it cannot see.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME mirelo)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Mirelo developers <mirelo@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Console for fingerprint time-attendance terminals, with a record download service")
-set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
