@@ -69,9 +69,7 @@ struct BatchResult {
     int skipped = 0;      // another program held the terminal's download lock
     bool stopped = false; // the stop button ended the batch (Msg110)
 
-    bool allSucceeded() const {
-        return !stopped && failed == 0 && unreached == 0 && skipped == 0;
-    }
+    bool allSucceeded() const { return !stopped && failed == 0 && unreached == 0 && skipped == 0; }
 };
 
 // The terminal visits of a batch, on the calling thread: progress, start text, the loop over

@@ -64,17 +64,16 @@ TerminalRoutine newRecordsRoutine();
 // Each terminal is visited under its download lock (a terminal locked by another program gets
 // its line and is passed over). Ends with Msg63, or Msg110 when stopped, as status text, and
 // lowers the running flag.
-// `endBeforeNext`, when given, is asked before each terminal: true ends the poll there as the stop button would, without cutting the terminal in hand short (mirelo-cli serve
-// on SIGTERM).
+// `endBeforeNext`, when given, is asked before each terminal: true ends the poll there as the stop
+// button would, without cutting the terminal in hand short (mirelo-cli serve on SIGTERM).
 PollResult runPoll(OperationContext& ctx, const QVector<TerminalItem>& items,
                    const TerminalRoutine& routine = newRecordsRoutine(),
                    const std::function<bool()>& endBeforeNext = {});
 
 // The scheduled download (Timer3) over every item, ticked or not: status and line Msg61, per
 // terminal status and line caption + Msg61, then the visit as a batch makes it (an unreachable
-// terminal gets its Msg42 line) under the terminal's download lock; ends with status and line Msg63 or Msg110 and lowers the
-// running flag.
-// `endBeforeNext` as for runPoll.
+// terminal gets its Msg42 line) under the terminal's download lock; ends with status and line Msg63
+// or Msg110 and lowers the running flag. `endBeforeNext` as for runPoll.
 PollResult runScheduledDownload(OperationContext& ctx, const QVector<TerminalItem>& items,
                                 const TerminalRoutine& routine = newRecordsRoutine(),
                                 const std::function<bool()>& endBeforeNext = {});

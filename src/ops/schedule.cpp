@@ -96,8 +96,8 @@ bool DownloadSchedule::update(const BaseParaSchedule& s, const QDateTime& now) {
 }
 
 void DownloadSchedule::restart(const QDateTime& now) {
-    m_next = nextDownloadTime(m_schedule.hasRow && m_schedule.isAutoDownRec,
-                              m_schedule.downRecTime, now.time());
+    m_next = nextDownloadTime(m_schedule.hasRow && m_schedule.isAutoDownRec, m_schedule.downRecTime,
+                              now.time());
     m_lastTick = now;
 }
 

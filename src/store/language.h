@@ -44,8 +44,9 @@ QString ConfirmCaption();
 QString languageFilePath(const QString& name);
 
 // Where the program's own language files were installed: the installed data folder
-// (installedDataDir()), else the executable's folder (or the folder set for tests). An installed program keeps its data in a per-user AppDir, which starts
-// without any language file; the shipped ones still count then. Empty: none.
+// (installedDataDir()), else the executable's folder (or the folder set for tests). An installed
+// program keeps its data in a per-user AppDir, which starts without any language file; the shipped
+// ones still count then. Empty: none.
 QString shippedLanguageDir();
 void setShippedLanguageDir(const QString& dir);
 

@@ -125,8 +125,9 @@ TEST_F(Serve, DownloadsAtTheScheduledTimeWithTheConsolesLinesAndStopsOnSigterm) 
     QProcess proc;
     startServe(proc);
     QString out;
-    ASSERT_TRUE(readUntil(proc, out, [&] { return out.contains("next scheduled download at 18:00"); }))
-        << out.toStdString();
+    ASSERT_TRUE(readUntil(proc, out, [&] {
+        return out.contains("next scheduled download at 18:00");
+    })) << out.toStdString();
     stop(proc, out);
 
     const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
@@ -194,8 +195,8 @@ TEST_F(Serve, SigtermInTheMiddleOfADownloadLosesAndDoublesNothing) {
 // the scheduled download, not at every poll.
 TEST_F(Serve, AnUnreachableTerminalIsReportedOncePerScheduledTime) {
     schedule("12:00");
-    const auto r = runCliCaptured({"--home", home, "terminals", "add", "--number", "4", "--id",
-                                   "1", "--name", "Gone", "--tcp", "127.0.0.1:1"});
+    const auto r = runCliCaptured({"--home", home, "terminals", "add", "--number", "4", "--id", "1",
+                                   "--name", "Gone", "--tcp", "127.0.0.1:1"});
     ASSERT_EQ(r.rc, 0) << r.err.toStdString();
     QProcess proc;
     startServe(proc, {"--poll", "1"});
@@ -210,8 +211,8 @@ TEST_F(Serve, AnUnreachableTerminalIsReportedOncePerScheduledTime) {
     const QString gone = QStringLiteral("]4[Gone]") + store::text(texts::Msg42);
     EXPECT_EQ(out.count(gone), 2) << out.toStdString();
     const qsizetype first = out.indexOf(gone);
-    EXPECT_LT(first, out.indexOf(QStringLiteral("[2024-05-06 12:00:00]") +
-                                 store::text(texts::Msg61)));
+    EXPECT_LT(first,
+              out.indexOf(QStringLiteral("[2024-05-06 12:00:00]") + store::text(texts::Msg61)));
     EXPECT_GT(out.lastIndexOf(gone), out.indexOf(next));
 }
 

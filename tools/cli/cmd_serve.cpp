@@ -171,8 +171,8 @@ public:
             return;
         m_ctx.setPolling(false);
         m_ctx.setRunning(true);
-        const ops::PollResult r =
-            ops::runScheduledDownload(m_ctx, items, ops::newRecordsRoutine(), &ServeSignals::ending);
+        const ops::PollResult r = ops::runScheduledDownload(m_ctx, items, ops::newRecordsRoutine(),
+                                                            &ServeSignals::ending);
         m_ctx.flushStatus();
         // Each unreachable terminal got its line now; the polls until the next time keep quiet
         // about those.

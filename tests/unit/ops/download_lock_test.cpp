@@ -88,7 +88,8 @@ TEST_P(DownloadLockDb, ASecondHolderIsRefusedUntilTheFirstLetsGo) {
     using State = ops::DownloadLock::State;
     ops::DownloadLock first;
     ops::DownloadLock second;
-    ASSERT_EQ(first.acquire(db(), dataDir, terminal(address)), State::Taken) << first.error().toStdString();
+    ASSERT_EQ(first.acquire(db(), dataDir, terminal(address)), State::Taken)
+        << first.error().toStdString();
     EXPECT_TRUE(first.held());
     EXPECT_EQ(second.acquire(other, dataDir, terminal(address + ":5010")), State::Busy);
     EXPECT_FALSE(second.held());
@@ -102,8 +103,8 @@ TEST_P(DownloadLockDb, ASecondHolderIsRefusedUntilTheFirstLetsGo) {
     second.release();
     EXPECT_EQ(first.acquire(db(), dataDir, terminal(address)), State::Taken);
     if (!isPg()) {
-        const QString file = ops::DownloadLock::fileNameFor(
-            ops::DownloadLock::terminalKey(terminal(address)));
+        const QString file =
+            ops::DownloadLock::fileNameFor(ops::DownloadLock::terminalKey(terminal(address)));
         EXPECT_TRUE(QFileInfo::exists(dataDir + "Lock/" + file));
     }
 }
