@@ -129,8 +129,9 @@ const QVector<CliCommand>& commandTable() {
          .needsTerminals = true,
          .run = cmdMonitor},
         {.name = "serve",
-         .summary = "Download the new records of every registered terminal at the times of the "
-                    "console's schedule, until stopped (SIGTERM or Ctrl-C).",
+         .summary = "Download every terminal's new records at the console's scheduled "
+                    "times, until SIGTERM or Ctrl-C.",
+         .usage = "[--poll SECONDS [--terminal N ...]]",
          .options = {valued("poll", "SECONDS",
                             "also poll terminals for new records every SECONDS, as live\n"
                             "monitoring does"),
