@@ -6,7 +6,7 @@ JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
 CMAKE_WERROR ?= ON
 
-.PHONY: deps build test unit-tests asan fuzz demo clean
+.PHONY: deps build test unit-tests asan fuzz demo clean package
 
 deps:
 	bash scripts/install-deps.sh
@@ -38,5 +38,13 @@ test: unit-tests asan fuzz
 demo: build
 	bash scripts/demo.sh $(BUILD)
 
+# The .deb (CPack), built for the prefix /usr in a build folder of its own.
+BUILD_PACKAGE ?= build-package
+package: deps
+	cmake -S . -B $(BUILD_PACKAGE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	      -DMIRELO_TESTS=OFF -DMIRELO_BENCH=OFF -DMIRELO_WERROR=$(CMAKE_WERROR)
+	cmake --build $(BUILD_PACKAGE) -j $(JOBS)
+	cd $(BUILD_PACKAGE) && cpack -G DEB
+
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_PACKAGE)

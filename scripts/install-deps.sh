@@ -6,7 +6,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config python3
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-speech-dev qt6-declarative-dev qt6-multimedia-dev qt6-speech-flite-plugin
   qt6-translations-l10n libqt6svg6 libqt6sql6-sqlite libqt6sql6-psql libxkbcommon-dev libgl-dev
-  libxlsxwriter-dev unzip libgtest-dev libgmock-dev libbenchmark-dev
+  libxlsxwriter-dev unzip file libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   fonts-noto-cjk xvfb xauth sqlite3
   postgresql

@@ -73,6 +73,7 @@ BatchResult runBatch(OperationContext& ctx, const BatchPlan& plan) {
     VisitOptions visit;
     visit.batch = true;
     visit.routineDrivesProgress = op.routineDrivesProgress;
+    visit.downloadLock = op.locksDownload;
 
     for (int row = 0; row < result.items.size(); ++row) {
         // The clock is set everywhere or the operator waits: it never stops halfway.
@@ -100,6 +101,9 @@ BatchResult runBatch(OperationContext& ctx, const BatchPlan& plan) {
             break;
         case VisitOutcome::NotReached:
             ++result.unreached;
+            break;
+        case VisitOutcome::Skipped:
+            ++result.skipped;
             break;
         }
     }

@@ -66,9 +66,10 @@ struct BatchResult {
     int succeeded = 0;
     int failed = 0;       // reached, but the routine failed
     int unreached = 0;    // the link did not open
+    int skipped = 0;      // another program held the terminal's download lock
     bool stopped = false; // the stop button ended the batch (Msg110)
 
-    bool allSucceeded() const { return !stopped && failed == 0 && unreached == 0; }
+    bool allSucceeded() const { return !stopped && failed == 0 && unreached == 0 && skipped == 0; }
 };
 
 // The terminal visits of a batch, on the calling thread: progress, start text, the loop over

@@ -1,6 +1,7 @@
 #include "ops/monitoring.h"
 
 #include "link/link.h"
+#include "ops/download_lock.h"
 #include "ops/record_store.h"
 #include "store/database.h"
 #include "store/texts.h"
@@ -65,7 +66,7 @@ TerminalRoutine newRecordsRoutine() {
 }
 
 PollResult runPoll(OperationContext& ctx, const QVector<TerminalItem>& items,
-                   const TerminalRoutine& routine) {
+                   const TerminalRoutine& routine, const std::function<bool()>& endBeforeNext) {
     PollResult result;
     const PollTimeout timeout(ctx);
     const QString reading = readingRecordsText();
@@ -78,12 +79,21 @@ PollResult runPoll(OperationContext& ctx, const QVector<TerminalItem>& items,
         TerminalItem& item = list[row];
         if (!item.checked)
             continue;
+        if (endBeforeNext && endBeforeNext())
+            ctx.setRunning(false);
+        if (!ctx.running())
+            break;
         ctx.yield();
         ++result.visited;
         ctx.machine() = machineInfoOf(item);
         ctx.setCurrentTerminalNumber(item.subItems.value(SubNumber));
         ctx.setCurrentRow(row);
         ctx.statusText(item.caption + reading);
+        DownloadLock lock;
+        if (!lockForDownload(ctx, lock, item.caption)) {
+            ++result.skipped;
+            continue;
+        }
         if (ctx.machine().LinkKind == link::LinkRs485)
             ctx.rs485Pause();
 
@@ -96,6 +106,7 @@ PollResult runPoll(OperationContext& ctx, const QVector<TerminalItem>& items,
         } else {
             // Polled every few seconds: an unreachable terminal is only marked.
             ++result.unreached;
+            result.unreachedRows.append(row);
             markItem(ctx, row, item, false);
             link::Link::clearBusy();
         }
@@ -109,7 +120,8 @@ PollResult runPoll(OperationContext& ctx, const QVector<TerminalItem>& items,
 }
 
 PollResult runScheduledDownload(OperationContext& ctx, const QVector<TerminalItem>& items,
-                                const TerminalRoutine& routine) {
+                                const TerminalRoutine& routine,
+                                const std::function<bool()>& endBeforeNext) {
     PollResult result;
     const QString reading = readingRecordsText();
     ctx.progressPosition(0);
@@ -119,16 +131,30 @@ PollResult runScheduledDownload(OperationContext& ctx, const QVector<TerminalIte
     VisitOptions visit;
     visit.batch = true;
     visit.routineDrivesProgress = true;
+    visit.downloadLock = true;
     QVector<TerminalItem> list = items;
     for (int row = 0; row < list.size() && ctx.running(); ++row) {
+        if (endBeforeNext && endBeforeNext()) {
+            ctx.setRunning(false);
+            break;
+        }
         ctx.yield();
         TerminalItem& item = list[row];
         ++result.visited;
         showAndLog(ctx, item.caption + reading);
-        if (visitTerminal(ctx, row, item, routine, visit) == VisitOutcome::NotReached)
+        switch (visitTerminal(ctx, row, item, routine, visit)) {
+        case VisitOutcome::NotReached:
             ++result.unreached;
-        else
+            result.unreachedRows.append(row);
+            break;
+        case VisitOutcome::Skipped:
+            ++result.skipped;
+            break;
+        case VisitOutcome::Succeeded:
+        case VisitOutcome::Failed:
             ++result.reached;
+            break;
+        }
     }
 
     result.stopped = !ctx.running();

@@ -8,6 +8,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVector>
+#include <functional>
 
 namespace mirelo::ops {
 
@@ -47,7 +48,10 @@ struct PollResult {
     int visited = 0;
     int reached = 0;
     int unreached = 0;
+    int skipped = 0;      // another program held the terminal's download lock
     bool stopped = false; // the stop button ended it
+    // The rows of the terminals that could not be reached, in list order.
+    QVector<int> unreachedRows;
 };
 
 // The record download a poll or scheduled download runs on each reached terminal.
@@ -57,16 +61,22 @@ TerminalRoutine newRecordsRoutine();
 // status text Msg61, then per terminal caption + Msg61; RS-485 pause; open; the download
 // (its result is not used); the item marked answered when it opened, else not answered,
 // without a line. TCP bytes wait kPollReadTimeoutMs meanwhile, NET_RespTimeout again after.
-// Ends with Msg63, or Msg110 when stopped, as status text, and lowers the running flag.
+// Each terminal is visited under its download lock (a terminal locked by another program gets
+// its line and is passed over). Ends with Msg63, or Msg110 when stopped, as status text, and
+// lowers the running flag.
+// `endBeforeNext`, when given, is asked before each terminal: true ends the poll there as the stop
+// button would, without cutting the terminal in hand short (mirelo-cli serve on SIGTERM).
 PollResult runPoll(OperationContext& ctx, const QVector<TerminalItem>& items,
-                   const TerminalRoutine& routine = newRecordsRoutine());
+                   const TerminalRoutine& routine = newRecordsRoutine(),
+                   const std::function<bool()>& endBeforeNext = {});
 
 // The scheduled download (Timer3) over every item, ticked or not: status and line Msg61, per
 // terminal status and line caption + Msg61, then the visit as a batch makes it (an unreachable
-// terminal gets its Msg42 line); ends with status and line Msg63 or Msg110 and lowers the
-// running flag.
+// terminal gets its Msg42 line) under the terminal's download lock; ends with status and line Msg63
+// or Msg110 and lowers the running flag. `endBeforeNext` as for runPoll.
 PollResult runScheduledDownload(OperationContext& ctx, const QVector<TerminalItem>& items,
-                                const TerminalRoutine& routine = newRecordsRoutine());
+                                const TerminalRoutine& routine = newRecordsRoutine(),
+                                const std::function<bool()>& endBeforeNext = {});
 
 // E_UserCount: "select count(*) as Usercount from Userinfo"; -1 when it cannot be read.
 int employeeCount(const QSqlDatabase& db, QString* error = nullptr);

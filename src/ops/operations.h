@@ -65,6 +65,8 @@ struct Operation {
     // Started from the ribbon: the ribbon, the terminal list and the group tree are disabled
     // while it runs. Dialog batches disable nothing (their modal dialog stays in front).
     bool disablesWindow = true;
+    // Reads the terminal's records: each visit holds the terminal's download lock.
+    bool locksDownload = false;
     TerminalRoutine routine{}; // empty until its command family exists
 };
 

@@ -85,6 +85,28 @@ BaseParaSchedule loadSchedule(const QSqlDatabase& db, QString* error) {
     return s;
 }
 
+bool DownloadSchedule::update(const BaseParaSchedule& s, const QDateTime& now) {
+    if (m_read && s.hasRow == m_schedule.hasRow && s.isAutoDownRec == m_schedule.isAutoDownRec &&
+        s.downRecTime == m_schedule.downRecTime)
+        return false;
+    m_read = true;
+    m_schedule = s;
+    restart(now);
+    return true;
+}
+
+void DownloadSchedule::restart(const QDateTime& now) {
+    m_next = nextDownloadTime(m_schedule.hasRow && m_schedule.isAutoDownRec, m_schedule.downRecTime,
+                              now.time());
+    m_lastTick = now;
+}
+
+bool DownloadSchedule::tick(const QDateTime& now) {
+    const bool due = scheduleDue(m_next, m_lastTick, now);
+    m_lastTick = now;
+    return due;
+}
+
 bool saveSchedule(const QSqlDatabase& db, bool enabled, const QString& downRecTime,
                   const QString& companyForNewRow, QString* error) {
     QString readError;

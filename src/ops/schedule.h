@@ -44,6 +44,29 @@ struct BaseParaSchedule {
 };
 BaseParaSchedule loadSchedule(const QSqlDatabase& db, QString* error = nullptr);
 
+// The scheduled download as the console's Timer3 and mirelo-cli serve keep it: the schedule last
+// read, its next time, and the previous tick.
+class DownloadSchedule {
+public:
+    // Takes the schedule as read at `now`. The first one, or one that differs from the one
+    // held, gets its next time; a time that has just passed then waits for tomorrow, even
+    // within its minute. True when it was taken anew.
+    bool update(const BaseParaSchedule& s, const QDateTime& now);
+    // The next time again from the schedule held (after a download, or when the console
+    // recomputes it).
+    void restart(const QDateTime& now);
+    // One tick (scheduleDue): whether the download is due at `now`.
+    bool tick(const QDateTime& now);
+    // "HH:MM", empty when nothing is scheduled.
+    QString next() const { return m_next; }
+
+private:
+    bool m_read = false;
+    BaseParaSchedule m_schedule;
+    QString m_next;
+    QDateTime m_lastTick;
+};
+
 // Writes IsAutoDownRec and DownRecTime into the first BasePara row, or inserts a row with
 // Company = `companyForNewRow` when there is none. False with `error` when a statement failed.
 bool saveSchedule(const QSqlDatabase& db, bool enabled, const QString& downRecTime,

@@ -2,6 +2,7 @@
 
 #include "commands/command_exchange.h"
 #include "link/link.h"
+#include "ops/download_lock.h"
 #include "store/texts.h"
 
 namespace mirelo::ops {
@@ -23,6 +24,13 @@ VisitOutcome visitTerminal(OperationContext& ctx, int row, TerminalItem& item,
     ctx.setCurrentRow(row);
     const QString caption = item.caption;
     const qint64 serial = ctx.machine().Serial;
+
+    DownloadLock lock;
+    if (options.downloadLock && !lockForDownload(ctx, lock, caption)) {
+        if (options.batch)
+            ctx.progressAdvance(1);
+        return VisitOutcome::Skipped;
+    }
 
     if (options.batch && ctx.machine().LinkKind == link::LinkRs485)
         ctx.rs485Pause();

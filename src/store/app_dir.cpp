@@ -26,7 +26,21 @@ QString absoluteMade(const QString& dir) {
     return withSlash(abs);
 }
 
+// The installed data folder as seen from the folder of the programs; the build sets it from
+// the install layout.
+#ifndef MIRELO_DATA_FROM_BIN
+#define MIRELO_DATA_FROM_BIN "../share/mirelo"
+#endif
+
 } // namespace
+
+QString installedDataDir() {
+    if (!QCoreApplication::instance())
+        return {};
+    const QDir dir(QCoreApplication::applicationDirPath() + u'/' +
+                   QString::fromUtf8(MIRELO_DATA_FROM_BIN));
+    return dir.exists() ? withSlash(dir.canonicalPath()) : QString();
+}
 
 QString resolveAppDir(const QString& explicitHome) {
     if (!explicitHome.isEmpty())
@@ -34,8 +48,9 @@ QString resolveAppDir(const QString& explicitHome) {
     const QString env = qEnvironmentVariable("MIRELO_HOME");
     if (!env.isEmpty())
         return absoluteMade(env);
-    // Portable use: beside the executable, as long as we may write there.
-    if (QCoreApplication::instance()) {
+    // Portable use: beside the executable, as long as we may write there. An installed program
+    // (root may write to /usr/bin) keeps its data per user.
+    if (QCoreApplication::instance() && installedDataDir().isEmpty()) {
         const QFileInfo exeDir(QCoreApplication::applicationDirPath());
         if (exeDir.isDir() && exeDir.isWritable())
             return withSlash(exeDir.absoluteFilePath());

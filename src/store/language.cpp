@@ -73,6 +73,8 @@ QString shippedLanguageDir() {
     lock.unlock();
     if (!QCoreApplication::instance())
         return {};
+    if (const QString installed = installedDataDir(); !installed.isEmpty())
+        return installed;
     return QDir::fromNativeSeparators(QCoreApplication::applicationDirPath()) + u'/';
 }
 

@@ -43,9 +43,10 @@ QString ConfirmCaption();
 // AppDir + name + ".ind"; when AppDir has no such file but the shipped folder has, that one.
 QString languageFilePath(const QString& name);
 
-// Where the program's own language files were installed: the executable's folder (or the
-// folder set for tests). An installed program keeps its data in a per-user AppDir, which starts
-// without any language file; the shipped ones still count then. Empty: none.
+// Where the program's own language files were installed: the installed data folder
+// (installedDataDir()), else the executable's folder (or the folder set for tests). An installed
+// program keeps its data in a per-user AppDir, which starts without any language file; the shipped
+// ones still count then. Empty: none.
 QString shippedLanguageDir();
 void setShippedLanguageDir(const QString& dir);
 

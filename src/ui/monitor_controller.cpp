@@ -168,26 +168,20 @@ void MonitorController::Timer1Timer() {
 }
 
 void MonitorController::ComputeNextDownload() {
-    m_next.clear();
+    m_schedule = ops::DownloadSchedule();
     m_timer3->stop();
     store::DataModule& dm = m_window.dataModule();
     if (!dm.isOpen())
         return;
-    const ops::BaseParaSchedule s = ops::loadSchedule(dm.db());
-    m_next =
-        ops::nextDownloadTime(s.hasRow && s.isAutoDownRec, s.downRecTime, clock().now().time());
-    if (m_next.isEmpty())
-        return;
     // A time that has just passed waits for tomorrow, even within its minute.
-    m_lastTick = clock().now();
+    m_schedule.update(ops::loadSchedule(dm.db()), clock().now());
+    if (m_schedule.next().isEmpty())
+        return;
     m_timer3->start();
 }
 
 void MonitorController::Timer3Timer() {
-    const QDateTime now = clock().now();
-    const bool due = ops::scheduleDue(m_next, m_lastTick, now);
-    m_lastTick = now;
-    if (!due)
+    if (!m_schedule.tick(clock().now()))
         return;
     if (otherOperationRunning() || monitoringOn()) {
         m_window.appendInfoLine(ops::otherOperationText());

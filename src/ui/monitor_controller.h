@@ -1,6 +1,7 @@
 #pragma once
 #include "session/live_record.h"
 #include "ops/monitoring.h"
+#include "ops/schedule.h"
 #include "ui/widget_lock.h"
 
 #include <QDateTime>
@@ -63,7 +64,7 @@ public:
 
     bool monitoringOn() const;
     // The next download time "HH:MM", empty when nothing is scheduled.
-    QString nextDownloadTime() const { return m_next; }
+    QString nextDownloadTime() const { return m_schedule.next(); }
     const ops::LiveCounters& counters() const { return m_counters; }
     LiveGridModel* liveModel() const { return m_model; }
     QTimer* timer1() const { return m_timer1; }
@@ -109,8 +110,7 @@ private:
     QTimer* m_timer3 = nullptr;
 
     ops::LiveCounters m_counters;
-    QString m_next;
-    QDateTime m_lastTick; // Timer3's previous tick
+    ops::DownloadSchedule m_schedule; // Timer3's next time and previous tick
     NoticeFunction m_notice;
     ops::Announcer* m_announcer = nullptr;
     std::unique_ptr<TVoiceThread> m_voice;

@@ -383,7 +383,8 @@ QStringList punchNoticeLines(const QString& number, const QString& name, const Q
 
 QImage noPhotoImage() {
     const QString name = QStringLiteral("NoPhoto.bmp");
-    for (const QString& dir : {store::appDir(), QCoreApplication::applicationDirPath() + '/'}) {
+    for (const QString& dir : {store::appDir(), QCoreApplication::applicationDirPath() + '/',
+                               store::installedDataDir()}) {
         if (dir.isEmpty() || !QFile::exists(dir + name))
             continue;
         QImage img(dir + name);

@@ -191,8 +191,8 @@ private:
 QStringList punchNoticeLines(const QString& number, const QString& name, const QString& dept,
                              const QString& duty);
 
-// The placeholder picture for employees without a photo: NoPhoto.bmp in the program folder
-// (or beside the executable); a null image when neither exists.
+// The placeholder picture for employees without a photo: NoPhoto.bmp in the program folder,
+// beside the executable, or in the installed data folder; a null image when none has it.
 QImage noPhotoImage();
 
 // The notice of one live punch: a TPopUp of its own with left-aligned text, no title, 250 x 150

@@ -97,8 +97,8 @@ QCommandLineOption homeOption() {
     return QCommandLineOption(
         QStringLiteral("home"),
         QStringLiteral("program folder (DOZurov.dat, language files, Log/, Template/);\n"
-                       "default: MIRELO_HOME, else beside the program, else the user's\n"
-                       "data folder"),
+                       "default: MIRELO_HOME, else beside the program (not when it is\n"
+                       "installed), else the user's data folder"),
         QStringLiteral("DIR"));
 }
 

@@ -27,6 +27,11 @@ QCommandLineOption employeeOption() {
                   "for more, taken in the order given");
 }
 
+QCommandLineOption hidden(QCommandLineOption o) {
+    o.setFlags(QCommandLineOption::HiddenFromHelp);
+    return o;
+}
+
 QList<QCommandLineOption> dayRange() {
     return {valued("from", "YYYY-MM-DD", "the first day (required)"),
             valued("to", "YYYY-MM-DD", "the last day (required)")};
@@ -237,6 +242,19 @@ const QVector<CliCommand>& commandTable() {
          .options = {valued("seconds", "S", "stop after S seconds (default: until Ctrl-C)")},
          .needsTerminals = true,
          .run = cmdMonitor},
+        {.name = "serve",
+         .summary = "Download every terminal's new records at the console's scheduled "
+                    "times, until SIGTERM or Ctrl-C.",
+         .usage = "[--poll SECONDS [--terminal N ...]]",
+         .options = {valued("poll", "SECONDS",
+                            "also poll terminals for new records every SECONDS, as live\n"
+                            "monitoring does"),
+                     valued("terminal", "N",
+                            "a registered terminal to poll (repeatable; default: every\n"
+                            "registered terminal)"),
+                     hidden(valued("clock-start", "yyyy-MM-ddTHH:mm:ss",
+                                   "run the clock from this time (tests)"))},
+         .run = cmdServe},
         {.name = "open-door",
          .summary = "Open the door of one terminal.",
          .options = {unlistedYes()},

@@ -19,6 +19,7 @@ int cmdDownload(CliApp& app, const QCommandLineParser& args);
 int cmdClearRecords(CliApp& app, const QCommandLineParser& args);
 int cmdWriteBackRecords(CliApp& app, const QCommandLineParser& args);
 int cmdMonitor(CliApp& app, const QCommandLineParser& args);
+int cmdServe(CliApp& app, const QCommandLineParser& args);
 int cmdRecords(CliApp& app, const QCommandLineParser& args);
 int cmdRecordsCount(CliApp& app, const QCommandLineParser& args);
 int cmdExport(CliApp& app, const QCommandLineParser& args);

@@ -4,6 +4,7 @@
 #include "link/link.h"
 #include "link/trace_log.h"
 #include "ops/batch_runner.h"
+#include "ops/download_lock.h"
 #include "ops/link_setup.h"
 #include "ops/live_columns.h"
 #include "ops/record_store.h"
@@ -99,6 +100,9 @@ void poll(CliApp& app, MonitorContext& ctx) {
         ctx.machine() = ops::machineInfoOf(item);
         ctx.setCurrentTerminalNumber(item.subItems.value(ops::SubNumber));
         ctx.setCurrentRow(row);
+        ops::DownloadLock lock;
+        if (!ops::lockForDownload(ctx, lock, item.caption))
+            continue;
         if (ctx.machine().LinkKind == link::LinkRs485)
             ctx.rs485Pause();
         if (!l->open(ctx.machine())) {
