@@ -63,7 +63,7 @@ bool readBlock(session::CommandContext& ctx, const QString& caption, qint64 seri
 
 } // namespace
 
-QByteArray encodePassword(const QString& text) {
+QByteArray encodeParamPassword(const QString& text) {
     const std::optional<int> v = fieldValue(text, kPasswordDigits);
     if (!v)
         return QByteArray(3, '\0');
@@ -76,7 +76,7 @@ QByteArray encodePassword(const QString& text) {
     return out;
 }
 
-QString decodePassword(const QByteArray& bytes) {
+QString decodeParamPassword(const QByteArray& bytes) {
     if (bytes.size() < 3)
         return {};
     const quint32 code = (static_cast<quint32>(static_cast<quint8>(bytes.at(0))) << 16) |
@@ -97,7 +97,7 @@ quint8 clampedByte(const QString& text, int max) {
 
 QByteArray encodeBasicParams(const store::TerminalParamFields& f) {
     QByteArray b(kBasicParamSize, '\0');
-    b.replace(8, 3, encodePassword(f.password));
+    b.replace(8, 3, encodeParamPassword(f.password));
     b[11] = static_cast<char>(clampedByte(f.sleepTime, kMaxSleep));
     b[12] = static_cast<char>(clampedByte(f.volume, kMaxVolume));
     b[13] = static_cast<char>(kUnset);

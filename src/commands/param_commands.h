@@ -26,10 +26,10 @@ constexpr int kWiegandFixedArea = 2;
 // The three password bytes: 0, 0, 0 without a password; else the number of characters typed
 // (high nibble of the first byte) and the value in the remaining 20 bits, most significant
 // first. A field that is not a whole number of at most 6 digits counts as no password.
-QByteArray encodePassword(const QString& text);
+QByteArray encodeParamPassword(const QString& text);
 // The password the three bytes give: the value with as many digits as the count says (empty
 // for 0, 0, 0), so that encoding it gives the same bytes. The dialog never shows it.
-QString decodePassword(const QByteArray& bytes);
+QString decodeParamPassword(const QByteArray& bytes);
 
 // One byte of a number field: empty (or not a whole number) gives 0xFF, a value above `max`
 // gives `max`. The field keeps its text; only the byte sent is limited.

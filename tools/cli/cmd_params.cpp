@@ -89,7 +89,7 @@ bool readFields(ops::OperationContext& ctx, const QString& caption, qint64 seria
     if (!commands::ReadAdvancedParams(ctx, caption, serial, &advanced))
         return false;
     commands::decodeParams(basic, advanced, *f);
-    f->password = commands::decodePassword(basic.mid(8, 3));
+    f->password = commands::decodeParamPassword(basic.mid(8, 3));
     if (firmware)
         *firmware = commands::firmwareVersion(basic);
     return true;

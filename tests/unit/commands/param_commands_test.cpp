@@ -71,7 +71,7 @@ TEST(ParamBlocks, NumberFieldsAreClampedOrSentAs0xFFWhenEmpty) {
     for (const Case& c : cases) {
         const TerminalParamFields f = with(c.change);
         if (c.block == 0 && c.at == 8) { // the password reads back as it was typed
-            EXPECT_EQ(commands::decodePassword(commands::encodeBasicParams(f).mid(8, 3)),
+            EXPECT_EQ(commands::decodeParamPassword(commands::encodeBasicParams(f).mid(8, 3)),
                       f.password)
                 << c.what;
         }
