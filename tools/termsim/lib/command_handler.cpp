@@ -10,7 +10,6 @@ HandlerRegistry defaultHandlers() {
     addBellHandlers(r);
     addUserHandlers(r);
     addMessageHandlers(r);
-    // Last: it answers 0x30 only when no other family does.
     addNetworkHandlers(r);
     return r;
 }

@@ -54,7 +54,7 @@ void addRecordHandlers(HandlerRegistry& r);  // 0x3C, 0x40, 0x41, 0x4E
 void addParamHandlers(HandlerRegistry& r);   // 0x30-0x33, 0x70, 0x71
 void addBellHandlers(HandlerRegistry& r);    // 0x51, 0x53, 0x55
 void addUserHandlers(HandlerRegistry& r);    // 0x44, 0x45, 0x4C, 0x72, 0x73
-void addNetworkHandlers(HandlerRegistry& r); // 0x3A, 0x3B; 0x30 unless already there
+void addNetworkHandlers(HandlerRegistry& r); // 0x3A, 0x3B
 void addMessageHandlers(HandlerRegistry& r); // 0x56, 0x57, 0x58, 0x59
 
 HandlerRegistry defaultHandlers();

@@ -1,5 +1,5 @@
-// Network parameters (0x3A, 0x3B) for models whose name ends in "N", and the first parameter
-// block (0x30), whose bytes 0-7 are the firmware version.
+// Network parameters (0x3A, 0x3B) for models whose name ends in "N". The firmware version is
+// answered in the first parameter block (handlers_params.cpp).
 #include "link/command_codes.h"
 #include "termsim/lib/command_handler.h"
 
@@ -14,8 +14,6 @@ constexpr std::uint8_t code(Command c) {
 }
 
 constexpr int kNetworkBlockSize = 27;
-constexpr int kBasicBlockSize = 16;
-constexpr int kFirmwareSize = 8;
 
 bool hasNetwork(const TerminalState& s) {
     return s.model.endsWith(QLatin1Char('N'));
@@ -36,23 +34,11 @@ HandlerResult writeNetwork(TerminalState& s, const CommandRequest& req) {
     return HandlerResult::changed();
 }
 
-HandlerResult readBasicParams(TerminalState& s, const CommandRequest&) {
-    // The firmware version, zero-padded to 8 bytes; the parameter bytes as a new terminal has
-    // them.
-    QByteArray block = s.firmware.toLatin1().left(kFirmwareSize);
-    block.append(QByteArray(kFirmwareSize - block.size(), '\0'));
-    block.append(QByteArray(kBasicBlockSize - kFirmwareSize, '\xFF'));
-    return HandlerResult::ok(block);
-}
-
 } // namespace
 
 void addNetworkHandlers(HandlerRegistry& r) {
     r.add(code(Command::ReadNetwork), readNetwork);
     r.add(code(Command::WriteNetwork), writeNetwork);
-    // A family that keeps the whole parameter block answers 0x30 itself.
-    if (!r.find(code(Command::ReadParams1)))
-        r.add(code(Command::ReadParams1), readBasicParams);
 }
 
 } // namespace mirelo::termsim

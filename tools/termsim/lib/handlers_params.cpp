@@ -14,8 +14,13 @@ constexpr std::uint8_t code(Command c) {
 
 constexpr int kStatusEntries = 16;
 
+// Bytes 0-7 are the terminal's firmware version, zero-padded; bytes 8-15 its parameters.
 HandlerResult readBasic(TerminalState& s, const CommandRequest&) {
-    return HandlerResult::ok(s.basicParams);
+    constexpr int kFirmwareSize = 8;
+    QByteArray block = s.firmware.toLatin1().left(kFirmwareSize);
+    block.append(QByteArray(kFirmwareSize - block.size(), '\0'));
+    block.append(s.basicParams.mid(kFirmwareSize));
+    return HandlerResult::ok(block);
 }
 
 HandlerResult writeBasic(TerminalState& s, const CommandRequest& req) {

@@ -91,7 +91,7 @@ struct TerminalState {
     std::array<std::array<std::uint8_t, 28>, 32> doorPeriods{};
     std::array<std::array<std::uint8_t, 4>, 15> doorGroups{};
     QByteArray network = defaultNetworkBlock();
-    QString firmware = QStringLiteral("V1.2.3");
+    QString firmware = QStringLiteral("V2.8"); // answered in bytes 0-7 of the first parameter block
     // One entry per message slot: the 59 message bytes, or empty for a free slot.
     std::vector<QByteArray> messages = std::vector<QByteArray>(kMessageSlots);
 
