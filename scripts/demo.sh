@@ -11,8 +11,9 @@ mkdir -p "$HOME_DIR"
 cp -f "$ROOT"/lang/*.ind "$HOME_DIR"/ 2>/dev/null || true
 
 SIM_ARGS=(--listen "127.0.0.1:$PORT" --state "$HOME_DIR/termsim-state.json" --serial-number 20000)
-# A model with bells, door periods and groups (RK-C) and network settings (ending in N).
-SIM_ARGS+=(--model "${MIRELO_DEMO_MODEL:-RK-CN}")
+# A model with bells, door periods, groups, messages and fingerprint templates (RK-B) and
+# network settings (ending in N).
+SIM_ARGS+=(--model "${MIRELO_DEMO_MODEL:-RK-BN}")
 if "$ROOT/$BUILD/mirelo-termsim" --help 2>/dev/null | grep -q -- '--seed-records'; then
   SIM_ARGS+=(--seed-records 200)
 fi
@@ -21,7 +22,15 @@ if "$ROOT/$BUILD/mirelo-termsim" --help 2>/dev/null | grep -q -- '--punch-every'
 fi
 "$ROOT/$BUILD/mirelo-termsim" "${SIM_ARGS[@]}" &
 SIM_PID=$!
-trap 'kill $SIM_PID 2>/dev/null || true' EXIT
+# A second terminal that holds enrolled users (made up on its first start), to back up users
+# and fingerprints from and restore or upload them to the first.
+PORT2=$((PORT + 1))
+SIM2_ARGS=(--listen "127.0.0.1:$PORT2" --state "$HOME_DIR/termsim2-state.json" --serial-number 20001
+           --model "${MIRELO_DEMO_MODEL:-RK-BN}")
+[ -f "$HOME_DIR/termsim2-state.json" ] || SIM2_ARGS+=(--seed-users 12)
+"$ROOT/$BUILD/mirelo-termsim" "${SIM2_ARGS[@]}" &
+SIM2_PID=$!
+trap 'kill $SIM_PID $SIM2_PID 2>/dev/null || true' EXIT
 sleep 1
 
 # Register the simulated terminal once the registry exists.
@@ -29,6 +38,10 @@ if "$ROOT/$BUILD/mirelo-cli" --home "$HOME_DIR" terminals list >/dev/null 2>&1; 
   if ! "$ROOT/$BUILD/mirelo-cli" --home "$HOME_DIR" terminals list | grep -q '20000'; then
     "$ROOT/$BUILD/mirelo-cli" --home "$HOME_DIR" terminals add --number 1 --id 20000 \
       --name "Demo" --tcp "127.0.0.1:$PORT" || true
+  fi
+  if ! "$ROOT/$BUILD/mirelo-cli" --home "$HOME_DIR" terminals list | grep -q '20001'; then
+    "$ROOT/$BUILD/mirelo-cli" --home "$HOME_DIR" terminals add --number 2 --id 20001 \
+      --name "Demo users" --tcp "127.0.0.1:$PORT2" || true
   fi
 fi
 
@@ -76,6 +89,6 @@ if ! grep -qi '^ScannerSimulation=' "$SETTINGS" 2>/dev/null; then
   fi
 fi
 
-echo "Simulated terminal: 127.0.0.1:$PORT, serial 20000. Data folder: $HOME_DIR"
+echo "Simulated terminals: 127.0.0.1:$PORT (serial 20000, punches) and 127.0.0.1:$PORT2 (serial 20001, 12 enrolled users). Data folder: $HOME_DIR"
 echo "Simulated desk scanner: $SCANNER (script.txt places and lifts the fingers)"
 MIRELO_HOME="$HOME_DIR" "$ROOT/$BUILD/mirelo"

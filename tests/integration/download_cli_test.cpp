@@ -55,9 +55,9 @@ protected:
         return rc;
     }
     // The simulator as terminal 3 "Sim" of the register.
-    void registerSim() {
+    void registerSim(const QString& name = QStringLiteral("Sim")) {
         QString err;
-        ASSERT_EQ(cli({"terminals", "add", "--number", "3", "--id", "20000", "--name", "Sim",
+        ASSERT_EQ(cli({"terminals", "add", "--number", "3", "--id", "20000", "--name", name,
                        "--tcp", QStringLiteral("127.0.0.1:%1").arg(sim.tcpPort())},
                       nullptr, &err),
                   0)
@@ -125,8 +125,9 @@ TEST_F(DownloadCli, AKilledDownloadLosesNothingAndTheNextStoresEveryPunchOnce) {
     store::Database::close(QStringLiteral("cli-kill"));
 }
 
+// A tab or line break in the terminal's name stays inside its field of the punch's line.
 TEST_F(DownloadCli, MonitorPrintsEveryNewPunchAsALiveGridLine) {
-    registerSim();
+    registerSim(QStringLiteral("Sim\tgate\n2"));
     sim.editState([](termsim::TerminalState& s) {
         s.records.erase(s.records.begin(), s.records.end() - 3); // three punches waiting
         s.newRecordIndex = 0;
@@ -158,7 +159,7 @@ TEST_F(DownloadCli, MonitorPrintsEveryNewPunchAsALiveGridLine) {
     const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 5) << out.toStdString();
     EXPECT_TRUE(lines[0].startsWith(QString::fromUtf8("编号\t姓名\t日期/时间")));
-    EXPECT_EQ(lines[4], QString::fromUtf8("4242\t\t2000-01-03 00:00:00\t1\t3\t20000\tSim\t\t\t0\t"
+    EXPECT_EQ(lines[4], QString::fromUtf8("4242\t\t2000-01-03 00:00:00\t1\t3\t20000\tSim gate 2\t\t\t0\t"
                                           "卡+指纹1"));
     EXPECT_EQ(sim.state().newRecordCount(), 0u);
 }

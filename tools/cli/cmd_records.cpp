@@ -70,14 +70,12 @@ public:
     void cacheModel(int, const QString&) override {}
     bool monitoring() const override { return true; }
     void liveRecord(const session::LiveRecord& r) override {
-        m_out << QStringList{r.Ucode,       r.Uname,
-                             r.Udate,       r.UStatusText,
-                             r.Sensorid,    r.SensorNumber,
-                             r.SensorName,  r.Udept,
-                             r.Uduty,       QString::number(r.UWorktype),
-                             r.UAttFlagName}
-                     .join(QLatin1Char('\t'))
-              << '\n';
+        QStringList fields{r.Ucode,      r.Uname, r.Udate, r.UStatusText,
+                           r.Sensorid,   r.SensorNumber, r.SensorName, r.Udept,
+                           r.Uduty,      QString::number(r.UWorktype), r.UAttFlagName};
+        for (QString& f : fields)
+            f = listField(f);
+        m_out << fields.join(QLatin1Char('\t')) << '\n';
         m_out.flush();
         ++punches;
     }
