@@ -3,22 +3,16 @@
 // status text and the marks in the terminal list.
 #include "ops/operation_worker.h"
 #include "ops/terminal_list.h"
-#include "ops/terminal_registry.h"
 #include "personnel/employee_grid_model.h"
 #include "scripted_prompter.h"
-#include "store/app_dir.h"
-#include "store/database.h"
 #include "store/language.h"
-#include "store/schema.h"
-#include "support/test_support.h"
 #include "termsim/lib/sim_host.h"
 #include "ui/batch_controller.h"
 #include "ui/main_window.h"
 #include "ui/ribbon.h"
+#include "window_sim_support.h"
 
 #include <QAction>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QLabel>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -26,7 +20,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
-#include <QTcpServer>
 #include <QThread>
 #include <QToolButton>
 #include <QTreeView>
@@ -34,7 +27,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-using mirelo::testing::ScriptedPrompter;
+using namespace mirelo::testing;
 using mirelo::ui::BatchController;
 using mirelo::ui::TFrmMain;
 namespace ops = mirelo::ops;
@@ -43,55 +36,14 @@ namespace termsim = mirelo::termsim;
 
 namespace {
 
-bool waitFor(const std::function<bool()>& done, int ms = 15000) {
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
-quint16 closedPort() {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    const quint16 p = s.serverPort();
-    s.close();
-    return p;
-}
-
-termsim::SimOptions simAt(std::int64_t serial) {
-    termsim::SimOptions o;
-    o.serial = serial;
-    o.checkIdentifier = true;
-    return o;
-}
-
 class BatchWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_a.ok() && m_b.ok());
-        m_dir = mirelo::testing::makeTempDir();
-        store::setAppDir(m_dir);
-        store::resetLanguageState();
-        {
-            store::OpenResult r =
-                store::Database::open(store::defaultConnectionString(m_dir), "seed");
-            ASSERT_TRUE(r.ok()) << r.error.toStdString();
-            store::upgradeSchema(r.db);
-            ops::TerminalRegistry reg(r.db);
-            auto add = [&](const char* number, const char* serial, const char* name, quint16 port) {
-                ops::TerminalForm f;
-                f.number = QString::fromLatin1(number);
-                f.serial = QString::fromLatin1(serial);
-                f.name = QString::fromLatin1(name);
-                f.linkMode = 1;
-                f.address = QStringLiteral("127.0.0.1:%1").arg(port);
-                ASSERT_EQ(reg.save(f).outcome, ops::SaveOutcome::Saved);
-            };
-            add("1", "30001", "Front", m_a.tcpPort());
-            add("2", "30002", "Lost", closedPort());
-            add("3", "30003", "Store", m_b.tcpPort());
-        }
-        store::Database::close(QStringLiteral("seed"));
+        m_dir = freshAppDir();
+        ASSERT_NO_FATAL_FAILURE(registerTerminals(m_dir, {{"1", "30001", "Front", m_a.tcpPort()},
+                                                          {"2", "30002", "Lost", closedPort()},
+                                                          {"3", "30003", "Store", m_b.tcpPort()}}));
 
         m_window = std::make_unique<TFrmMain>(&m_prompter);
         m_batch = &m_window->batchController();

@@ -2,24 +2,18 @@
 // operator changes arrives in the terminal and in MachineInfo.dat, the refusals of the bell
 // list, and a terminal whose model lacks the feature.
 #include "ops/terminal_list.h"
-#include "ops/terminal_registry.h"
 #include "scripted_prompter.h"
-#include "store/app_dir.h"
-#include "store/database.h"
 #include "store/language.h"
 #include "store/profile_file.h"
-#include "store/schema.h"
-#include "support/test_support.h"
 #include "termsim/lib/sim_host.h"
 #include "ui/batch_controller.h"
 #include "ui/main_window.h"
 #include "ui/set_group_dialog.h"
 #include "ui/set_ring_dialog.h"
+#include "window_sim_support.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -29,7 +23,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-using mirelo::testing::ScriptedPrompter;
+using namespace mirelo::testing;
 using mirelo::ui::BatchController;
 using mirelo::ui::TFrmMain;
 namespace ops = mirelo::ops;
@@ -39,48 +33,14 @@ namespace ui = mirelo::ui;
 
 namespace {
 
-bool waitFor(const std::function<bool()>& done, int ms = 15000) {
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
-termsim::SimOptions simAt(std::int64_t serial, const char* model) {
-    termsim::SimOptions o;
-    o.serial = serial;
-    o.model = QString::fromLatin1(model);
-    o.checkIdentifier = true;
-    return o;
-}
-
 // Terminal 1 of model RK-C, terminal 2 of model RK-A (bells, but no doors).
 class BellDoorDialogs : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_c.ok() && m_a.ok());
-        m_dir = mirelo::testing::makeTempDir();
-        store::setAppDir(m_dir);
-        store::resetLanguageState();
-        {
-            store::OpenResult r =
-                store::Database::open(store::defaultConnectionString(m_dir), "seed");
-            ASSERT_TRUE(r.ok()) << r.error.toStdString();
-            store::upgradeSchema(r.db);
-            ops::TerminalRegistry reg(r.db);
-            auto add = [&](const char* number, const char* serial, const char* name, quint16 port) {
-                ops::TerminalForm f;
-                f.number = QString::fromLatin1(number);
-                f.serial = QString::fromLatin1(serial);
-                f.name = QString::fromLatin1(name);
-                f.linkMode = 1;
-                f.address = QStringLiteral("127.0.0.1:%1").arg(port);
-                ASSERT_EQ(reg.save(f).outcome, ops::SaveOutcome::Saved);
-            };
-            add("1", "30001", "Gate", m_c.tcpPort());
-            add("2", "30002", "Hall", m_a.tcpPort());
-        }
-        store::Database::close(QStringLiteral("seed"));
+        m_dir = freshAppDir();
+        ASSERT_NO_FATAL_FAILURE(registerTerminals(
+            m_dir, {{"1", "30001", "Gate", m_c.tcpPort()}, {"2", "30002", "Hall", m_a.tcpPort()}}));
         m_window = std::make_unique<TFrmMain>(&m_prompter);
         QObject::connect(&m_window->batchController(), &BatchController::batchFinished,
                          &m_window->batchController(), [this](ops::OperationId) { ++m_finished; });

@@ -4,13 +4,9 @@
 #include "commands/status_list_commands.h"
 #include "ops/operation_worker.h"
 #include "ops/terminal_list.h"
-#include "ops/terminal_registry.h"
 #include "scripted_prompter.h"
-#include "store/app_dir.h"
-#include "store/database.h"
 #include "store/language.h"
 #include "store/profile_file.h"
-#include "store/schema.h"
 #include "store/status_cache.h"
 #include "store/terminal_params_file.h"
 #include "support/test_support.h"
@@ -20,10 +16,10 @@
 #include "ui/params_dialog.h"
 #include "ui/qt_translations.h"
 #include "ui/status_dialog.h"
+#include "window_sim_support.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,12 +28,11 @@
 #include <QRegularExpression>
 #include <QSqlTableModel>
 #include <QTableView>
-#include <QTcpServer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
 
-using mirelo::testing::ScriptedPrompter;
+using namespace mirelo::testing;
 using mirelo::ui::TFrmMain;
 using mirelo::ui::TFrmSet;
 using mirelo::ui::TFrmStatus;
@@ -47,21 +42,6 @@ namespace termsim = mirelo::termsim;
 
 namespace {
 
-bool waitFor(const std::function<bool()>& done, int ms = 15000) {
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
-quint16 closedPort() {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    const quint16 p = s.serverPort();
-    s.close();
-    return p;
-}
-
 // Key presses as the keyboard sends them, so the field's key filter sees each one.
 void typeText(QWidget* w, const QString& text) {
     for (const QChar c : text) {
@@ -70,13 +50,6 @@ void typeText(QWidget* w, const QString& text) {
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
         QCoreApplication::sendEvent(w, &release);
     }
-}
-
-termsim::SimOptions simAt(std::int64_t serial) {
-    termsim::SimOptions o;
-    o.serial = serial;
-    o.checkIdentifier = true;
-    return o;
 }
 
 class SettingsDialogs : public ::testing::Test {
@@ -92,30 +65,15 @@ protected:
     // One registered terminal, reachable or not; the window in `language` (built-in texts
     // when empty).
     void start(bool reachable = true, const char* language = nullptr) {
-        m_dir = mirelo::testing::makeTempDir();
-        store::setAppDir(m_dir);
-        store::resetLanguageState();
+        m_dir = freshAppDir();
         if (language) {
             store::setShippedLanguageDir(mirelo::testing::shippedLangDir());
             store::ProfileFile(m_dir + "DOZurov.dat")
                 .writeString("System", "Language", QString::fromLatin1(language));
         }
-        {
-            store::OpenResult r =
-                store::Database::open(store::defaultConnectionString(m_dir), "seed");
-            ASSERT_TRUE(r.ok()) << r.error.toStdString();
-            store::upgradeSchema(r.db);
-            ops::TerminalRegistry reg(r.db);
-            ops::TerminalForm f;
-            f.number = "1";
-            f.serial = "30001";
-            f.name = reachable ? "Front" : "Lost";
-            f.linkMode = 1;
-            f.address =
-                QStringLiteral("127.0.0.1:%1").arg(reachable ? m_sim.tcpPort() : closedPort());
-            ASSERT_EQ(reg.save(f).outcome, ops::SaveOutcome::Saved);
-        }
-        store::Database::close(QStringLiteral("seed"));
+        ASSERT_NO_FATAL_FAILURE(
+            registerTerminals(m_dir, {{"1", "30001", reachable ? "Front" : "Lost",
+                                       reachable ? m_sim.tcpPort() : closedPort()}}));
         m_window = std::make_unique<TFrmMain>(&m_prompter);
         ASSERT_EQ(m_window->terminalList().rowCount(), 1);
         QObject::connect(&m_window->batchController(), &mirelo::ui::BatchController::batchFinished,

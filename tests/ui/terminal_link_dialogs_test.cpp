@@ -4,24 +4,19 @@
 #include "link/link.h"
 #include "ops/operation_worker.h"
 #include "ops/terminal_list.h"
-#include "ops/terminal_registry.h"
 #include "scripted_prompter.h"
-#include "store/app_dir.h"
 #include "store/database.h"
 #include "store/language.h"
-#include "store/schema.h"
-#include "support/test_support.h"
 #include "termsim/lib/sim_host.h"
 #include "ui/main_window.h"
 #include "ui/message_dialog.h"
 #include "ui/netinfo_dialog.h"
 #include "ui/unit_info_dialog.h"
+#include "window_sim_support.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListView>
@@ -32,7 +27,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-using mirelo::testing::ScriptedPrompter;
+using namespace mirelo::testing;
 using mirelo::ui::TFrmMain;
 namespace ops = mirelo::ops;
 namespace store = mirelo::store;
@@ -41,42 +36,13 @@ namespace ui = mirelo::ui;
 
 namespace {
 
-bool waitFor(const std::function<bool()>& done, int ms = 15000) {
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
-termsim::SimOptions simOptions() {
-    termsim::SimOptions o;
-    o.serial = 30001;
-    o.model = QStringLiteral("RK-CN");
-    o.checkIdentifier = true;
-    return o;
-}
-
 class TerminalLinkDialogsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_sim.ok());
-        m_dir = mirelo::testing::makeTempDir();
-        store::setAppDir(m_dir);
-        store::resetLanguageState();
-        {
-            store::OpenResult r =
-                store::Database::open(store::defaultConnectionString(m_dir), "seed");
-            ASSERT_TRUE(r.ok()) << r.error.toStdString();
-            store::upgradeSchema(r.db);
-            ops::TerminalForm f;
-            f.number = QStringLiteral("1");
-            f.serial = QStringLiteral("30001");
-            f.name = QStringLiteral("Front");
-            f.linkMode = 1;
-            f.address = QStringLiteral("127.0.0.1:%1").arg(m_sim.tcpPort());
-            ASSERT_EQ(ops::TerminalRegistry(r.db).save(f).outcome, ops::SaveOutcome::Saved);
-        }
-        store::Database::close(QStringLiteral("seed"));
+        m_dir = freshAppDir();
+        ASSERT_NO_FATAL_FAILURE(
+            registerTerminals(m_dir, {{"1", "30001", "Front", m_sim.tcpPort()}}));
         m_window = std::make_unique<TFrmMain>(&m_prompter);
         auto* view = m_window->findChild<QListView*>(QStringLiteral("cxListView1"));
         view->setCurrentIndex(view->model()->index(0, 0));
@@ -105,7 +71,7 @@ protected:
         return waitFor([&] { return !m_window->worker().busy(); });
     }
 
-    termsim::SimHost m_sim{simOptions()};
+    termsim::SimHost m_sim{simAt(30001, "RK-CN")};
     QString m_dir;
     ScriptedPrompter m_prompter;
     std::unique_ptr<TFrmMain> m_window;
