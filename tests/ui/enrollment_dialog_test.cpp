@@ -5,22 +5,19 @@
 #include "personnel/employee.h"
 #include "personnel/scanner/simulated_scanner.h"
 #include "scripted_prompter.h"
-#include "store/app_dir.h"
 #include "store/database.h"
 #include "store/lang_text.h"
 #include "store/language.h"
-#include "store/schema.h"
 #include "store/template_file.h"
 #include "store/texts.h"
-#include "support/test_support.h"
 #include "ui/main_window.h"
 #include "ui/personnel_edit_user.h"
 #include "ui/personnel_panel.h"
 #include "ui/scanner_host.h"
+#include "window_sim_support.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -34,6 +31,7 @@
 #include <gtest/gtest.h>
 
 using mirelo::personnel::SimulatedScanner;
+using namespace mirelo::testing;
 using mirelo::ui::TFrmEditUser;
 using mirelo::ui::TFrmMain;
 namespace store = mirelo::store;
@@ -41,36 +39,14 @@ namespace texts = mirelo::texts;
 
 namespace {
 
-bool waitFor(const std::function<bool()>& done, int ms = 15000) {
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
-
-void shot(QWidget* w, const char* name) {
-    const QString dir = qEnvironmentVariable("MIRELO_SHOTS");
-    if (dir.isEmpty() || !w)
-        return;
-    QApplication::processEvents();
-    w->grab().save(QDir(dir).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
-}
-
 class EnrollmentDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_dir = mirelo::testing::makeTempDir();
-        store::setAppDir(m_dir);
-        store::resetLanguageState();
-        {
-            store::OpenResult r =
-                store::Database::open(store::defaultConnectionString(m_dir), "seed");
-            ASSERT_TRUE(r.ok()) << r.error.toStdString();
-            store::upgradeSchema(r.db);
-            QSqlQuery q(r.db);
+        m_dir = freshAppDir();
+        ASSERT_NO_FATAL_FAILURE(seedDatabase(m_dir, [](QSqlDatabase& db) {
+            QSqlQuery q(db);
             ASSERT_TRUE(q.exec("INSERT INTO Dept (DeptName, SupDeptid) VALUES ('总公司', 0)"));
-        }
-        store::Database::close("seed");
+        }));
     }
     void TearDown() override {
         m_window.reset();

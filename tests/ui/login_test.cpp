@@ -2,18 +2,16 @@
 // form of an existing settings file, and a password set in the window asked at the next start.
 #include "ops/admin_password.h"
 #include "scripted_prompter.h"
-#include "store/app_dir.h"
 #include "store/language.h"
 #include "store/profile_file.h"
-#include "support/test_support.h"
 #include "ui/app_state.h"
 #include "ui/login_dialog.h"
 #include "ui/main_window.h"
 #include "ui/set_password_dialog.h"
+#include "window_sim_support.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,7 +22,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-using mirelo::testing::ScriptedPrompter;
+using namespace mirelo::testing;
 using mirelo::ui::TFrmLogin;
 using mirelo::ui::TFrmMain;
 using mirelo::ui::TFrmSetPwd;
@@ -37,15 +35,6 @@ const QString kErrorPwd1 =
     QStringLiteral("管理员密码输入错误，还有 1 次机会，\r\n请重新输入您的密码！");
 const QString kAutoExit = QStringLiteral("管理员密码输入错误，系统终止运行！");
 
-// Saves a picture of a widget when MIRELO_SHOTS names a folder.
-void shot(QWidget* w, const char* name) {
-    const QString dir = qEnvironmentVariable("MIRELO_SHOTS");
-    if (dir.isEmpty() || !w)
-        return;
-    QApplication::processEvents();
-    w->grab().save(QDir(dir).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
-}
-
 void press(QWidget* w, int key) {
     QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &down);
@@ -53,11 +42,7 @@ void press(QWidget* w, int key) {
 
 class LoginTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_dir = mirelo::testing::makeTempDir();
-        mirelo::store::setAppDir(m_dir);
-        mirelo::store::resetLanguageState();
-    }
+    void SetUp() override { m_dir = freshAppDir(); }
     void TearDown() override {
         m_poll.stop();
         m_window.reset();

@@ -1,7 +1,6 @@
 #include "ops/operation_worker.h"
 #include "ops/terminal_list.h"
 #include "scripted_prompter.h"
-#include "store/app_dir.h"
 #include "store/language.h"
 #include "store/profile_file.h"
 #include "support/test_support.h"
@@ -9,6 +8,7 @@
 #include "ui/main_window.h"
 #include "ui/ribbon.h"
 #include "ui/single_instance.h"
+#include "window_sim_support.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -31,7 +31,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-using mirelo::testing::ScriptedPrompter;
+using namespace mirelo::testing;
 using mirelo::ui::Ribbon;
 using mirelo::ui::RibbonKind;
 using mirelo::ui::TFrmMain;
@@ -40,11 +40,7 @@ namespace {
 
 class MainWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_dir = mirelo::testing::makeTempDir();
-        mirelo::store::setAppDir(m_dir);
-        mirelo::store::resetLanguageState();
-    }
+    void SetUp() override { m_dir = freshAppDir(); }
     void TearDown() override {
         m_window.reset();
         mirelo::store::resetLanguageState();

@@ -6,23 +6,21 @@
 #include "ops/schedule.h"
 #include "ops/terminal_list.h"
 #include "scripted_prompter.h"
-#include "store/app_dir.h"
 #include "store/data_module.h"
 #include "store/database.h"
 #include "store/language.h"
 #include "store/mem_table.h"
-#include "support/test_support.h"
 #include "termsim/lib/sim_host.h"
 #include "ui/batch_controller.h"
 #include "ui/live_grid_model.h"
 #include "ui/main_window.h"
 #include "ui/monitor_controller.h"
 #include "ui/ribbon.h"
+#include "window_sim_support.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -36,29 +34,11 @@
 #include <memory>
 
 using namespace mirelo;
-using mirelo::testing::ScriptedPrompter;
+using namespace mirelo::testing;
 using mirelo::ui::MonitorController;
 using mirelo::ui::TFrmMain;
 
 namespace {
-
-bool waitUntil(const std::function<bool()>& done, int ms = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-termsim::SimOptions simOptions() {
-    termsim::SimOptions o;
-    o.serial = 30001;
-    o.checkIdentifier = true;
-    return o;
-}
 
 class LiveTab : public ::testing::Test {
 protected:
@@ -66,8 +46,7 @@ protected:
         ASSERT_TRUE(sim.ok());
         clock.set(QDateTime(QDate(2024, 3, 5), QTime(9, 30, 0)));
         setClock(&clock);
-        store::setAppDir(mirelo::testing::makeTempDir());
-        store::resetLanguageState();
+        freshAppDir();
         window = std::make_unique<TFrmMain>(&prompter);
         ASSERT_TRUE(window->startupComplete());
         monitor = &window->monitorController();
@@ -136,7 +115,7 @@ protected:
                                       done = true;
                                   });
         monitor->Timer1Timer();
-        EXPECT_TRUE(waitUntil([&] { return done; }));
+        EXPECT_TRUE(waitFor([&] { return done; }));
         QObject::disconnect(c);
         return result;
     }
@@ -152,7 +131,7 @@ protected:
         return rows;
     }
 
-    termsim::SimHost sim{simOptions()};
+    termsim::SimHost sim{simAt(30001)};
     ManualClock clock;
     ScriptedPrompter prompter;
     std::unique_ptr<TFrmMain> window;
@@ -239,7 +218,7 @@ TEST_F(LiveTab, APollFillsTheGridCountersNoticesAndAnnouncement) {
     EXPECT_EQ(photos, (QVector<bool>{false, true, false})); // Ann has none: the placeholder
     // The speech thread speaks the latest announcement; earlier ones may have been overwritten.
     ASSERT_TRUE(
-        waitUntil([&] { return !voice.said().isEmpty() && voice.said().last() == "Sales Ann"; }));
+        waitFor([&] { return !voice.said().isEmpty() && voice.said().last() == "Sales Ann"; }));
     EXPECT_LE(voice.said().size(), 3);
     monitor->stopVoiceThread();
 
@@ -291,7 +270,7 @@ TEST_F(LiveTab, TheScheduledDownloadRunsAtItsMinuteOverEveryTerminal) {
                      [&](const ops::PollResult&) { done = true; });
     clock.set(QDateTime(QDate(2024, 3, 5), QTime(12, 0, 0, 500)));
     monitor->Timer3Timer();
-    ASSERT_TRUE(waitUntil([&] { return done; }));
+    ASSERT_TRUE(waitFor([&] { return done; }));
 
     EXPECT_EQ(
         infoLines(),
@@ -347,7 +326,7 @@ TEST_F(LiveTab, ABatchConfirmedAsTheScheduledDownloadStartsWaitsAndRunsInFull) {
     QObject::connect(&window->batchController(), &ui::BatchController::batchFinished,
                      [&](ops::OperationId) { batchDone = true; });
     child<QToolButton>("S_Init")->click();
-    ASSERT_TRUE(waitUntil([&] { return batchDone; }));
+    ASSERT_TRUE(waitFor([&] { return batchDone; }));
     EXPECT_TRUE(downloaded);
     // The batch still waited: the window stayed disabled and the stop button live.
     EXPECT_FALSE(ribbonAfterDownload);

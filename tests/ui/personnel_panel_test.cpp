@@ -4,23 +4,19 @@
 #include "ops/terminal_list.h"
 #include "personnel/employee_grid_model.h"
 #include "scripted_prompter.h"
-#include "store/app_dir.h"
 #include "store/database.h"
 #include "store/language.h"
-#include "store/schema.h"
-#include "support/test_support.h"
 #include "ui/main_window.h"
 #include "ui/personnel_dept_dialogs.h"
 #include "ui/personnel_edit_user.h"
 #include "ui/personnel_panel.h"
 #include "ui/personnel_rights_dialogs.h"
 #include "ui/ribbon.h"
+#include "window_sim_support.h"
 
 #include <QApplication>
 #include <QBuffer>
-#include <QDeadlineTimer>
 #include <QComboBox>
-#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,20 +32,11 @@
 #include <memory>
 
 using mirelo::personnel::EmployeeGridModel;
-using mirelo::testing::ScriptedPrompter;
+using namespace mirelo::testing;
 using mirelo::ui::PersonnelPanel;
 using mirelo::ui::TFrmMain;
 
 namespace {
-
-// Saves a picture of a widget when MIRELO_SHOTS names a folder.
-void shot(QWidget* w, const char* name) {
-    const QString dir = qEnvironmentVariable("MIRELO_SHOTS");
-    if (dir.isEmpty() || !w)
-        return;
-    QApplication::processEvents();
-    w->grab().save(QDir(dir).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
-}
 
 // The scripted answers, and something done as each question is asked (e.g. a change of the
 // database behind the dialog's back).
@@ -63,13 +50,6 @@ public:
     std::function<void(const QString&)> onConfirm;
 };
 
-bool waitFor(const std::function<bool()>& done, int ms = 15000) {
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
 // Runs `act` on the next modal dialog of type T once it is open.
 template <class T> void onDialog(std::function<void(T*)> act) {
     QTimer::singleShot(0, [act] {
@@ -82,15 +62,9 @@ template <class T> void onDialog(std::function<void(T*)> act) {
 class PersonnelPanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_dir = mirelo::testing::makeTempDir();
-        mirelo::store::setAppDir(m_dir);
-        mirelo::store::resetLanguageState();
-        const QString conn = mirelo::store::defaultConnectionString(m_dir);
-        {
-            mirelo::store::OpenResult r = mirelo::store::Database::open(conn, "seed");
-            ASSERT_TRUE(r.ok()) << r.error.toStdString();
-            mirelo::store::upgradeSchema(r.db);
-            QSqlQuery q(r.db);
+        m_dir = freshAppDir();
+        ASSERT_NO_FATAL_FAILURE(seedDatabase(m_dir, [](QSqlDatabase& db) {
+            QSqlQuery q(db);
             auto exec = [&](const QString& sql, const QVariantList& params = {}) {
                 ASSERT_TRUE(mirelo::store::execSql(q, sql, params)) << sql.toStdString();
             };
@@ -117,8 +91,7 @@ protected:
             buf.open(QIODevice::WriteOnly);
             photo.save(&buf, "BMP");
             exec("UPDATE Userinfo SET Picture = ? WHERE Userid = '1'", {bmp});
-        }
-        mirelo::store::Database::close("seed");
+        }));
     }
     void TearDown() override {
         m_window.reset();

@@ -10,11 +10,11 @@
 #include "ui/photo_camera_dialog.h"
 #include "ui/photo_dialogs.h"
 #include "ui/photo_view.h"
+#include "window_sim_support.h"
 
 #include <QApplication>
 #include <QCameraDevice>
 #include <QClipboard>
-#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMediaDevices>
@@ -26,21 +26,12 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-using mirelo::testing::ScriptedPrompter;
+using namespace mirelo::testing;
 using mirelo::ui::PhotoCanvas;
 using mirelo::ui::TFrmPhoto;
 using mirelo::ui::TFrmPicture;
 
 namespace {
-
-// Saves a picture of a widget when MIRELO_SHOTS names a folder.
-void shot(QWidget* w, const char* name) {
-    const QString dir = qEnvironmentVariable("MIRELO_SHOTS");
-    if (dir.isEmpty() || !w)
-        return;
-    QApplication::processEvents();
-    w->grab().save(QDir(dir).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
-}
 
 const QString kNoArea = QStringLiteral("尚未选择任何区域！");
 const QString kWrongSize = QStringLiteral("照片尺寸不对，请选择合适的图片范围裁剪后保存！");

@@ -4,22 +4,18 @@
 #include "records/export_texts.h"
 #include "records/sql_record_source.h"
 #include "scripted_prompter.h"
-#include "store/app_dir.h"
 #include "store/database.h"
 #include "store/language.h"
-#include "store/schema.h"
 #include "store/status_cache.h"
-#include "support/test_support.h"
 #include "ui/main_window.h"
 #include "ui/record_grid_model.h"
 #include "ui/record_tab.h"
 #include "ui/ribbon.h"
+#include "window_sim_support.h"
 
 #include <QAbstractItemDelegate>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDateEdit>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -34,7 +30,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-using mirelo::testing::ScriptedPrompter;
+using namespace mirelo::testing;
 using mirelo::ui::RecordGridModel;
 using mirelo::ui::RecordTab;
 using mirelo::ui::TFrmMain;
@@ -48,20 +44,9 @@ QByteArray readAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-bool waitFor(const std::function<bool()>& done, int ms = 10000) {
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
 class RecordTabTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_dir = mirelo::testing::makeTempDir();
-        mirelo::store::setAppDir(m_dir);
-        mirelo::store::resetLanguageState();
-    }
+    void SetUp() override { m_dir = freshAppDir(); }
     void TearDown() override {
         m_window.reset();
         mirelo::store::resetLanguageState();
@@ -71,12 +56,8 @@ protected:
     // its first midnight), one punch the day before and `extra` more punches from noon of the
     // day after.
     void seed(int extra = 0) {
-        const QString conn = mirelo::store::defaultConnectionString(m_dir);
-        {
-            mirelo::store::OpenResult r = mirelo::store::Database::open(conn, "seed");
-            ASSERT_TRUE(r.ok()) << r.error.toStdString();
-            mirelo::store::upgradeSchema(r.db);
-            QSqlQuery q(r.db);
+        seedDatabase(m_dir, [extra](QSqlDatabase& db) {
+            QSqlQuery q(db);
             auto exec = [&](const QString& sql, const QVariantList& params = {}) {
                 ASSERT_TRUE(mirelo::store::execSql(q, sql, params)) << sql.toStdString();
             };
@@ -85,7 +66,7 @@ protected:
                  "values ('777', 'Gate', '3')");
             exec("insert into Status (Statusid, StatusChar, StatusText) values (0, 'I', 'In')");
             exec("insert into Status (Statusid, StatusChar, StatusText) values (1, 'O', 'Out')");
-            ASSERT_TRUE(mirelo::store::EnsureStatusRows(r.db));
+            ASSERT_TRUE(mirelo::store::EnsureStatusRows(db));
             for (const char* id : {"56", "123456789", "7"})
                 exec("insert into Userinfo (Userid, Name, Deptid, Duty) values (?, 'Ann', 1, "
                      "'Clerk')",
@@ -96,7 +77,7 @@ protected:
             exec(punch, {"56", "2024-03-05 08:00:00", "I", 9});
             exec(punch, {"123456789", "2024-03-05 12:30:00", "O", 4});
             exec(punch, {"7", "2024-03-05 00:00:00", "O", 77});
-            ASSERT_TRUE(r.db.transaction());
+            ASSERT_TRUE(db.transaction());
             // A second apart: the database refuses a punch stored twice.
             for (int i = 0; i < extra; ++i)
                 exec(punch, {"56",
@@ -104,9 +85,8 @@ protected:
                                  .addSecs(i)
                                  .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
                              "I", 1});
-            ASSERT_TRUE(r.db.commit());
-        }
-        mirelo::store::Database::close("seed");
+            ASSERT_TRUE(db.commit());
+        });
     }
 
     TFrmMain& open(int extraPunches = 0) {

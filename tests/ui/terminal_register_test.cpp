@@ -3,15 +3,13 @@
 #include "ops/terminal_list.h"
 #include "ops/terminal_registry.h"
 #include "scripted_prompter.h"
-#include "store/app_dir.h"
 #include "store/data_module.h"
 #include "store/database.h"
 #include "store/language.h"
-#include "store/schema.h"
-#include "support/test_support.h"
 #include "ui/main_window.h"
 #include "ui/terminal_dialog.h"
 #include "ui/terminal_panel.h"
+#include "window_sim_support.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -26,7 +24,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-using mirelo::testing::ScriptedPrompter;
+using namespace mirelo::testing;
 using mirelo::ui::TerminalPanel;
 using mirelo::ui::TFrmMain;
 using mirelo::ui::TFrmNew;
@@ -37,11 +35,7 @@ namespace {
 
 class TerminalRegisterTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_dir = mirelo::testing::makeTempDir();
-        store::setAppDir(m_dir);
-        store::resetLanguageState();
-    }
+    void SetUp() override { m_dir = freshAppDir(); }
     void TearDown() override {
         m_window.reset();
         store::Database::close(QStringLiteral("check"));
@@ -51,21 +45,16 @@ protected:
     // Registers terminals (and enrolments) before the window opens.
     void seed(const QVector<ops::TerminalForm>& terminals,
               const QVector<QPair<QString, QString>>& userPower = {}) {
-        {
-            store::OpenResult r =
-                store::Database::open(store::defaultConnectionString(m_dir), "seed");
-            ASSERT_TRUE(r.ok()) << r.error.toStdString();
-            store::upgradeSchema(r.db);
-            ops::TerminalRegistry reg(r.db);
+        seedDatabase(m_dir, [&](QSqlDatabase& db) {
+            ops::TerminalRegistry reg(db);
             for (const ops::TerminalForm& f : terminals)
                 ASSERT_EQ(reg.save(f).outcome, ops::SaveOutcome::Saved) << f.number.toStdString();
-            QSqlQuery q(r.db);
+            QSqlQuery q(db);
             for (const auto& [user, client] : userPower)
                 ASSERT_TRUE(store::execSql(
                     q, "insert into UserPower (Userid, ClientNumber, PowerFlag) values (?, ?, 0)",
                     {user, client}));
-        }
-        store::Database::close(QStringLiteral("seed"));
+        });
     }
     static ops::TerminalForm terminal(const char* number, const char* serial, const char* name,
                                       int linkMode = 1, const char* address = "10.0.0.1") {
