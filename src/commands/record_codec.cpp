@@ -1,4 +1,6 @@
 #include "commands/record_codec.h"
+
+#include "link/byte_order.h"
 #include "store/verification_kind.h"
 
 #include "store/lang_text.h"
@@ -7,24 +9,15 @@
 
 namespace mirelo::commands {
 
+using link::getBigEndian;
+using link::putBigEndian;
+
 namespace {
 
 constexpr qint64 kSecondsPerDay = 86400;
 
 QDate recordEpoch() {
     return {2000, 1, 2};
-}
-
-void putBigEndian(QByteArray& out, std::uint64_t v, int width) {
-    for (int i = width - 1; i >= 0; --i)
-        out.append(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
-std::uint64_t getBigEndian(const QByteArray& in, qsizetype at, int width) {
-    std::uint64_t v = 0;
-    for (int i = 0; i < width; ++i)
-        v = (v << 8) | static_cast<std::uint8_t>(in[at + i]);
-    return v;
 }
 
 } // namespace

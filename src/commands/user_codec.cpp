@@ -1,26 +1,19 @@
 #include "commands/user_codec.h"
 
+#include "link/byte_order.h"
+
 #include "store/text_codec.h"
 
 namespace mirelo::commands {
+
+using link::getBigEndian;
+using link::putBigEndian;
 
 namespace {
 
 constexpr std::uint64_t kMaxNumber = 0xFFFFFFFFFFull; // five bytes
 constexpr std::uint32_t kMaxPasswordValue = 0xFFFFF;  // 20 bits
 constexpr int kMaxPasswordDigits = 15;
-
-void putBigEndian(QByteArray& out, std::uint64_t v, int width) {
-    for (int i = width - 1; i >= 0; --i)
-        out.append(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
-std::uint64_t getBigEndian(const QByteArray& in, qsizetype at, int width) {
-    std::uint64_t v = 0;
-    for (int i = 0; i < width; ++i)
-        v = (v << 8) | static_cast<std::uint8_t>(in[at + i]);
-    return v;
-}
 
 bool allDigits(const QString& s) {
     for (QChar c : s)

@@ -277,6 +277,62 @@ EmployeeSnapshot loadEmployees(const QSqlDatabase& db, const QStringList& userid
     return out;
 }
 
+namespace {
+
+// Sends the employees `wanted` picks in frames of kMaxUsersPerFrame, one progress step per
+// employee; false when the run is stopped or a frame fails.
+template <class Wanted>
+bool sendUsers(OperationContext& ctx, const QString& caption, qint64 serial,
+               const EmployeeSnapshot& employees, const SendTexts& lines, Wanted wanted) {
+    std::vector<Pending> batch;
+    for (const EmployeeToSend& e : employees) {
+        if (!ctx.running())
+            return false;
+        ctx.yield();
+        if (wanted(e))
+            addToBatch(ctx, e, batch);
+        ctx.progressAdvance(1);
+        if (int(batch.size()) == commands::kMaxUsersPerFrame &&
+            !sendBatch(ctx, caption, serial, batch, lines))
+            return false;
+    }
+    return sendBatch(ctx, caption, serial, batch, lines);
+}
+
+// The user numbers enrolled on the terminal; when they cannot be read, says so after `failure`.
+std::optional<QSet<QString>> readEnrolled(OperationContext& ctx, const QString& caption,
+                                          const store::TextKey& failure) {
+    QString error;
+    auto enrolled = enrolledOnTerminal(ctx, &error);
+    if (!enrolled)
+        infoLine(ctx, caption, msg(failure) + QLatin1Char(' ') + error);
+    return enrolled;
+}
+
+// Calls `each` with the number of every listed employee enrolled on the terminal, one progress
+// step per employee; false when the list cannot be read, the run is stopped or `each` fails.
+template <class Each>
+bool forEachEnrolled(OperationContext& ctx, const QString& caption,
+                     const EmployeeSnapshot& employees, const store::TextKey& failure, Each each) {
+    const auto enrolled = readEnrolled(ctx, caption, failure);
+    if (!enrolled)
+        return false;
+    ctx.progressPosition(0);
+    ctx.progressMaximum(int(employees.size()));
+    for (const EmployeeToSend& e : employees) {
+        if (!ctx.running())
+            return false;
+        ctx.yield();
+        const QString number = e.userid.trimmed();
+        if (enrolled->contains(number) && !each(number))
+            return false;
+        ctx.progressAdvance(1);
+    }
+    return true;
+}
+
+} // namespace
+
 bool backupUsers(OperationContext& ctx, const QString& caption, qint64 serial) {
     commands::userPause(ctx);
     commands::RecordCounts counts;
@@ -370,19 +426,12 @@ bool restoreUsers(OperationContext& ctx, const QString& caption, qint64 serial) 
     ctx.progressPosition(0);
     ctx.progressMaximum(int(rows.size()) + 6);
     ctx.statusText(msg(texts::Msg102));
-    const SendTexts lines{msg(texts::Msg120), msg(texts::Msg34)};
-    std::vector<Pending> batch;
-    for (const QSqlRecord& r : rows) {
-        if (!ctx.running())
-            return false;
-        ctx.yield();
-        addToBatch(ctx, employeeOf(r), batch);
-        ctx.progressAdvance(1);
-        if (int(batch.size()) == commands::kMaxUsersPerFrame &&
-            !sendBatch(ctx, caption, serial, batch, lines))
-            return false;
-    }
-    if (!sendBatch(ctx, caption, serial, batch, lines))
+    EmployeeSnapshot employees;
+    employees.reserve(rows.size());
+    for (const QSqlRecord& r : rows)
+        employees.append(employeeOf(r));
+    if (!sendUsers(ctx, caption, serial, employees, {msg(texts::Msg120), msg(texts::Msg34)},
+                   [](const EmployeeToSend&) { return true; }))
         return false;
     ctx.progressPosition(int(rows.size()) + 6);
     ctx.statusText(caption + msg(texts::Msg39));
@@ -392,28 +441,13 @@ bool restoreUsers(OperationContext& ctx, const QString& caption, qint64 serial) 
 
 bool uploadUsers(OperationContext& ctx, const EmployeeSnapshot& employees, const QString& caption,
                  qint64 serial) {
-    QString error;
-    const auto enrolled = enrolledOnTerminal(ctx, &error);
-    if (!enrolled) {
-        infoLine(ctx, caption, msg(texts::Msg121) + QLatin1Char(' ') + error);
+    const auto enrolled = readEnrolled(ctx, caption, texts::Msg121);
+    if (!enrolled)
         return false;
-    }
     ctx.progressPosition(0);
     ctx.progressMaximum(int(employees.size()) + 6);
-    const SendTexts lines{msg(texts::Msg121), msg(texts::Msg35)};
-    std::vector<Pending> batch;
-    for (const EmployeeToSend& e : employees) {
-        if (!ctx.running())
-            return false;
-        ctx.yield();
-        if (enrolled->contains(e.userid.trimmed()))
-            addToBatch(ctx, e, batch);
-        ctx.progressAdvance(1);
-        if (int(batch.size()) == commands::kMaxUsersPerFrame &&
-            !sendBatch(ctx, caption, serial, batch, lines))
-            return false;
-    }
-    if (!sendBatch(ctx, caption, serial, batch, lines))
+    if (!sendUsers(ctx, caption, serial, employees, {msg(texts::Msg121), msg(texts::Msg35)},
+                   [&](const EmployeeToSend& e) { return enrolled->contains(e.userid.trimmed()); }))
         return false;
     ctx.progressPosition(int(employees.size()) + 6);
     ctx.statusText(caption + msg(texts::Msg33));
@@ -423,34 +457,23 @@ bool uploadUsers(OperationContext& ctx, const EmployeeSnapshot& employees, const
 
 bool downloadFingerprints(OperationContext& ctx, const EmployeeSnapshot& employees,
                           const QString& caption, qint64 serial) {
-    QString error;
-    const auto enrolled = enrolledOnTerminal(ctx, &error);
-    if (!enrolled) {
-        infoLine(ctx, caption, msg(texts::Msg23) + QLatin1Char(' ') + error);
-        return false;
-    }
-    ctx.progressPosition(0);
-    ctx.progressMaximum(int(employees.size()));
-    for (const EmployeeToSend& e : employees) {
-        if (!ctx.running())
-            return false;
-        ctx.yield();
-        const QString number = e.userid.trimmed();
-        if (enrolled->contains(number)) {
+    const bool done =
+        forEachEnrolled(ctx, caption, employees, texts::Msg23, [&](const QString& number) {
             if (!commands::encodeUserNumber(number)) {
                 ctx.infoLine(notSentText(number, commands::UserRecordProblem::Number));
-            } else {
-                const store::TextKey* failed[] = {&texts::Msg23, &texts::Msg24};
-                for (int finger = 1; finger <= 2; ++finger) {
-                    commands::userPause(ctx);
-                    if (!commands::ReadTemplate(ctx, serial, number, finger) &&
-                        !loopFailure(ctx, number + msg(*failed[finger - 1])))
-                        return false;
-                }
+                return true;
             }
-        }
-        ctx.progressAdvance(1);
-    }
+            const store::TextKey* failed[] = {&texts::Msg23, &texts::Msg24};
+            for (int finger = 1; finger <= 2; ++finger) {
+                commands::userPause(ctx);
+                if (!commands::ReadTemplate(ctx, serial, number, finger) &&
+                    !loopFailure(ctx, number + msg(*failed[finger - 1])))
+                    return false;
+            }
+            return true;
+        });
+    if (!done)
+        return false;
     ctx.statusText(caption + msg(texts::Msg25));
     infoLine(ctx, caption, msg(texts::Msg25));
     return true;
@@ -458,39 +481,28 @@ bool downloadFingerprints(OperationContext& ctx, const EmployeeSnapshot& employe
 
 bool deleteUsersOnTerminal(OperationContext& ctx, const EmployeeSnapshot& employees,
                            const QString& caption, qint64 serial) {
-    QString error;
-    const auto enrolled = enrolledOnTerminal(ctx, &error);
-    if (!enrolled) {
-        infoLine(ctx, caption, msg(texts::Msg26) + QLatin1Char(' ') + error);
-        return false;
-    }
-    ctx.progressPosition(0);
-    ctx.progressMaximum(int(employees.size()));
-    for (const EmployeeToSend& e : employees) {
-        if (!ctx.running())
-            return false;
-        ctx.yield();
-        const QString number = e.userid.trimmed();
-        if (enrolled->contains(number)) {
+    const bool done =
+        forEachEnrolled(ctx, caption, employees, texts::Msg26, [&](const QString& number) {
             commands::userPause(ctx);
             if (!commands::encodeUserNumber(number)) {
                 ctx.infoLine(notSentText(number, commands::UserRecordProblem::Number));
-            } else if (commands::DeleteTerminalUser(ctx, serial, number)) {
-                QSqlQuery q(ctx.database());
-                if (!store::execSql(q,
-                                    QStringLiteral("DELETE FROM UserPower WHERE Userid = ? AND "
-                                                   "ClientNumber = ?"),
-                                    {number, ctx.currentTerminalNumber()})) {
-                    infoLine(ctx, caption,
-                             filled(msg(texts::MsgUserRightsFailed), {q.lastError().text()}));
-                    return false;
-                }
-            } else if (!loopFailure(ctx, number + msg(texts::Msg26))) {
+                return true;
+            }
+            if (!commands::DeleteTerminalUser(ctx, serial, number))
+                return loopFailure(ctx, number + msg(texts::Msg26));
+            QSqlQuery q(ctx.database());
+            if (!store::execSql(q,
+                                QStringLiteral("DELETE FROM UserPower WHERE Userid = ? AND "
+                                               "ClientNumber = ?"),
+                                {number, ctx.currentTerminalNumber()})) {
+                infoLine(ctx, caption,
+                         filled(msg(texts::MsgUserRightsFailed), {q.lastError().text()}));
                 return false;
             }
-        }
-        ctx.progressAdvance(1);
-    }
+            return true;
+        });
+    if (!done)
+        return false;
     ctx.statusText(caption + msg(texts::Msg27));
     infoLine(ctx, caption, msg(texts::Msg27));
     return true;

@@ -14,6 +14,7 @@
 #include <QItemSelectionModel>
 #include <QListView>
 #include <memory>
+#include <utility>
 
 namespace mirelo::ui {
 
@@ -65,39 +66,33 @@ void TerminalLinkDialogs::S_SetlanClick() {
 }
 
 void TerminalLinkDialogs::S_UnitInfoClick() {
-    const int row = selectedRow();
-    if (row < 0 || m_opening)
-        return;
-    m_opening = true;
-    auto* link = new HeldLink(m_window.worker(),
-                              ops::HeldTerminal{row, m_window.terminalList().item(row)}, this);
-    link->open(ops::openHeldTerminal, [this, link](ops::HeldOutcome o) {
-        m_opening = false;
-        if (o != ops::HeldOutcome::Done) {
-            link->deleteLater();
-            return;
-        }
-        auto* dlg = new TFrmUnitInfo(link, m_window.prompter(),
-                                     m_window.state().settings.deviceType1, &m_window);
-        dlg->setAttribute(Qt::WA_DeleteOnClose);
-        dlg->open();
+    openOnHeldLink(ops::openHeldTerminal, [this](HeldLink* link) {
+        return new TFrmUnitInfo(link, m_window.prompter(), m_window.state().settings.deviceType1,
+                                &m_window);
     });
 }
 
 void TerminalLinkDialogs::S_MessageClick() {
+    openOnHeldLink(ops::openForMessages, [this](HeldLink* link) {
+        return new TFrmMessage(link, m_window.worker(), m_window.prompter(), &m_window);
+    });
+}
+
+void TerminalLinkDialogs::openOnHeldLink(HeldLink::OpenStep step,
+                                         std::function<QDialog*(HeldLink*)> make) {
     const int row = selectedRow();
     if (row < 0 || m_opening)
         return;
     m_opening = true;
     auto* link = new HeldLink(m_window.worker(),
                               ops::HeldTerminal{row, m_window.terminalList().item(row)}, this);
-    link->open(ops::openForMessages, [this, link](ops::HeldOutcome o) {
+    link->open(std::move(step), [this, link, make = std::move(make)](ops::HeldOutcome o) {
         m_opening = false;
         if (o != ops::HeldOutcome::Done) {
             link->deleteLater();
             return;
         }
-        auto* dlg = new TFrmMessage(link, m_window.worker(), m_window.prompter(), &m_window);
+        QDialog* dlg = make(link);
         dlg->setAttribute(Qt::WA_DeleteOnClose);
         dlg->open();
     });

@@ -1,7 +1,11 @@
 #pragma once
+#include "ui/held_link.h"
+
 #include <QObject>
+#include <functional>
 
 class QAction;
+class QDialog;
 class QListView;
 
 namespace mirelo::ui {
@@ -29,6 +33,9 @@ public slots:
 
 private:
     int selectedRow() const;
+    // Opens the selected terminal with `step` and, when that succeeded, shows the dialog `make`
+    // builds on the held link; a failed open lets the link go.
+    void openOnHeldLink(HeldLink::OpenStep step, std::function<QDialog*(HeldLink*)> make);
 
     TFrmMain& m_window;
     Widgets m_ui;

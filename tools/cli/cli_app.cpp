@@ -1,5 +1,6 @@
 #include "cli/cli_app.h"
 
+#include "cli/cli_context.h"
 #include "commands/command_exchange.h"
 #include "core/folder_check.h"
 #include "link/tcp_transport.h"
@@ -30,46 +31,18 @@ const char* const kConnectionName = "mirelo-cli";
 // The information pane of the command line: every line on stdout as the window shows it.
 // A status bar text is printed as a line of its own (without the time) unless the same text
 // goes to the pane right after it; the progress bar has no place here.
-class CliContext : public ops::OperationContext {
+class CliContext : public ConsoleLinesContext {
 public:
     CliContext(QTextStream& out, QVector<ops::TerminalItem>& terminals)
-        : m_out(out), m_terminals(terminals) {}
-    ~CliContext() override { flushStatus(); }
+        : ConsoleLinesContext(out), m_terminals(terminals) {}
 
-    void infoLine(const QString& text) override {
-        if (m_pendingStatus == text)
-            m_pendingStatus.clear();
-        flushStatus();
-        m_out << session::stampedLine(text) << '\n';
-        m_out.flush();
-    }
-    void statusText(const QString& text) override {
-        flushStatus();
-        m_pendingStatus = text;
-    }
-    void flushStatus() {
-        if (m_pendingStatus.isEmpty())
-            return;
-        m_out << m_pendingStatus << '\n';
-        m_out.flush();
-        m_pendingStatus.clear();
-    }
-    void progressMaximum(int) override {}
-    void progressPosition(int) override {}
-    void progressAdvance(int) override {}
-    bool running() const override { return m_running && !g_stop.load(); }
-    void setRunning(bool on) override { m_running = on; }
-    void markTerminal(int, bool) override {}
     void cacheModel(int row, const QString& model) override {
         if (row >= 0 && row < m_terminals.size())
             m_terminals[row].subItems[ops::SubModel] = model;
     }
 
 private:
-    QTextStream& m_out;
     QVector<ops::TerminalItem>& m_terminals;
-    QString m_pendingStatus;
-    bool m_running = true;
 };
 
 const char* const kUsage =

@@ -1,6 +1,7 @@
 // The attendance record commands: download, clear-records and write-back-records over the
 // selected terminals, and monitor, which polls them as live monitoring does.
 #include "cli/cli_commands.h"
+#include "cli/cli_context.h"
 #include "link/link.h"
 #include "link/trace_log.h"
 #include "ops/batch_runner.h"
@@ -52,21 +53,15 @@ int runRecordBatch(CliApp& app, const char* command, ops::OperationId id, bool a
 // The context of a poll: monitoring is on, so the download writes only the lines that matter
 // (a failed clear), and every punch stored comes back as a live row, printed with the live
 // grid's columns.
-class MonitorContext : public ops::OperationContext {
+class MonitorContext : public StreamContext {
 public:
-    explicit MonitorContext(QTextStream& out) : m_out(out) {}
+    using StreamContext::StreamContext;
 
     void infoLine(const QString& text) override {
         m_out << session::stampedLine(text) << '\n';
         m_out.flush();
     }
     void statusText(const QString&) override {}
-    void progressMaximum(int) override {}
-    void progressPosition(int) override {}
-    void progressAdvance(int) override {}
-    bool running() const override { return m_running && !stopRequested(); }
-    void setRunning(bool on) override { m_running = on; }
-    void markTerminal(int, bool) override {}
     void cacheModel(int, const QString&) override {}
     bool monitoring() const override { return true; }
     void liveRecord(const session::LiveRecord& r) override {
@@ -81,10 +76,6 @@ public:
     }
 
     int punches = 0;
-
-private:
-    QTextStream& m_out;
-    bool m_running = true;
 };
 
 // One poll: the new records of every ticked terminal. A terminal that does not answer is only

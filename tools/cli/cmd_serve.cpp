@@ -3,6 +3,7 @@
 // once), downloads the new records of every registered terminal at each time with the
 // console's lines, and may poll chosen terminals in between as live monitoring does.
 #include "cli/cli_commands.h"
+#include "cli/cli_context.h"
 #include "core/clock.h"
 #include "link/link.h"
 #include "link/trace_log.h"
@@ -82,42 +83,19 @@ private:
 // in the pane. A poll, like live monitoring, writes only what matters (a failed store, a
 // terminal locked by another program) and each punch it stores, stamped, with the live grid's
 // columns.
-class ServeContext : public ops::OperationContext {
+class ServeContext : public ConsoleLinesContext {
 public:
-    explicit ServeContext(QTextStream& out) : m_out(out) {}
-    ~ServeContext() override { flushStatus(); }
+    using ConsoleLinesContext::ConsoleLinesContext;
 
     void setPolling(bool on) {
         flushStatus();
         m_polling = on;
     }
 
-    void infoLine(const QString& text) override {
-        if (m_pendingStatus == text)
-            m_pendingStatus.clear();
-        flushStatus();
-        m_out << session::stampedLine(text) << '\n';
-        m_out.flush();
-    }
     void statusText(const QString& text) override {
-        if (m_polling)
-            return;
-        flushStatus();
-        m_pendingStatus = text;
+        if (!m_polling)
+            ConsoleLinesContext::statusText(text);
     }
-    void flushStatus() {
-        if (m_pendingStatus.isEmpty())
-            return;
-        m_out << m_pendingStatus << '\n';
-        m_out.flush();
-        m_pendingStatus.clear();
-    }
-    void progressMaximum(int) override {}
-    void progressPosition(int) override {}
-    void progressAdvance(int) override {}
-    bool running() const override { return m_running && !stopRequested(); }
-    void setRunning(bool on) override { m_running = on; }
-    void markTerminal(int, bool) override {}
     void cacheModel(int, const QString&) override {}
     bool monitoring() const override { return m_polling; }
     void liveRecord(const session::LiveRecord& r) override {
@@ -128,9 +106,6 @@ public:
     }
 
 private:
-    QTextStream& m_out;
-    QString m_pendingStatus;
-    bool m_running = true;
     bool m_polling = false;
 };
 

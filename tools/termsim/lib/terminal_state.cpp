@@ -1,5 +1,7 @@
 #include "termsim/lib/terminal_state.h"
 
+#include "link/byte_order.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -8,24 +10,15 @@
 
 namespace mirelo::termsim {
 
+using link::getBigEndian;
+using link::putBigEndian;
+
 namespace {
 
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 QDateTime recordEpoch() {
     return QDateTime(QDate(2000, 1, 2), QTime(0, 0), Qt::UTC);
-}
-
-void putBigEndian(QByteArray& out, std::uint64_t v, int width) {
-    for (int i = width - 1; i >= 0; --i)
-        out.append(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
-std::uint64_t getBigEndian(const QByteArray& in, qsizetype at, int width) {
-    std::uint64_t v = 0;
-    for (int i = 0; i < width; ++i)
-        v = (v << 8) | static_cast<std::uint8_t>(in[at + i]);
-    return v;
 }
 
 std::uint32_t countFrom(const QJsonObject& o, const char* key, std::uint32_t fallback) {
@@ -131,7 +124,6 @@ QByteArray defaultAdvancedParams() {
 std::uint64_t SimUser::number() const {
     return record.size() >= 5 ? getBigEndian(record, 0, 5) : 0;
 }
-
 
 QByteArray defaultNetworkBlock() {
     return QByteArray::fromHex("C0A801C9"     // IP 192.168.1.201
