@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlRecord>
 #include <QThread>
 #include <functional>
@@ -211,8 +212,13 @@ TEST_F(Serve, AnUnreachableTerminalIsReportedOncePerScheduledTime) {
     const QString gone = QStringLiteral("]4[Gone]") + store::text(texts::Msg42);
     EXPECT_EQ(out.count(gone), 2) << out.toStdString();
     const qsizetype first = out.indexOf(gone);
-    EXPECT_LT(first,
-              out.indexOf(QStringLiteral("[2024-05-06 12:00:00]") + store::text(texts::Msg61)));
+    // The scheduled download's line is stamped within the minute it starts (a slow machine may
+    // begin it a second or two after 12:00:00).
+    const QRegularExpression scheduledLine(QStringLiteral("\\[2024-05-06 12:00:\\d\\d\\]") +
+                                           QRegularExpression::escape(store::text(texts::Msg61)));
+    const qsizetype scheduled = out.indexOf(scheduledLine);
+    ASSERT_GE(scheduled, 0) << out.toStdString();
+    EXPECT_LT(first, scheduled);
     EXPECT_GT(out.lastIndexOf(gone), out.indexOf(next));
 }
 
